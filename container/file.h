@@ -1,0 +1,32 @@
+// file: one open file handle with whole-block reads and writes, absolute seek, size and
+// truncation. The only file-access seam of the container; results are values, never exceptions.
+#pragma once
+
+#include <cstdint>
+
+class file {
+public:
+    // write false: read access, others may read, the file must exist.
+    // write true, create true: read and write access, exclusive, created empty when missing.
+    // A refused open is not reported here: the file then fails every operation.
+    file(const char* path, bool write, bool create);
+    ~file();
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    // Exactly count bytes or false; one system call, no loop.
+    bool read(void* buffer, uint32_t count);
+    bool write(const void* buffer, uint32_t count);
+    // Absolute move from the start; false (position unchanged) on error, negative offsets included.
+    bool seek(int32_t offset);
+    // 0 when the system reports an error.
+    uint32_t tell();
+    uint32_t size();
+    // Ends the file at the current position.
+    bool truncate();
+    // Forces written data to the disk (FlushFileBuffers / fsync).
+    bool flush();
+
+private:
+    intptr_t handle;  // the OS handle, or the platform's invalid value
+};

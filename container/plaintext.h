@@ -1,0 +1,46 @@
+// Plaintext: the byte buffer for every clear text the program handles (note text, deciphered
+// text, passphrases). It owns its block alone and wipes every byte it gives up.
+#pragma once
+
+#include <cstdint>
+
+class PlaintextImpl;
+
+class Plaintext {
+public:
+    Plaintext();
+    // Reserves exactly n bytes; size stays 0.
+    explicit Plaintext(uint32_t n);
+    // A fresh block of other's capacity holding other's used bytes.
+    Plaintext(const Plaintext& other);
+    // No assignment: contents change hands with swap.
+    Plaintext& operator=(const Plaintext&) = delete;
+    // Wipes the whole block before freeing it.
+    ~Plaintext();
+
+    // Start of the block (null before any block exists). Valid until the next reserve,
+    // growing resize, append, swap or destruction.
+    unsigned char* data();
+    const unsigned char* data() const;
+    uint32_t size() const;
+    uint32_t capacity() const;
+
+    // Makes n bytes used. Shrinking wipes everything from n to the end of the block and keeps
+    // the block; growing reserves n and leaves the new bytes for the caller to write.
+    void resize(uint32_t n);
+    // Makes the block at least n bytes: exactly n when it grows (no growth factor); the old
+    // block is wiped in full and freed only after the new one holds the used bytes.
+    void reserve(uint32_t n);
+    void append(const void* src, uint32_t len);
+    // Wipes the used bytes; size 0; the block stays.
+    void clear();
+    // Exchanges the two bodies; writes "Plaintext::swap" to the debugger output.
+    void swap(Plaintext& other);
+
+    // Same size and same bytes (two empty buffers are equal).
+    static bool equals(const Plaintext& a, const Plaintext& b);
+
+private:
+    int32_t id;
+    PlaintextImpl* impl;
+};

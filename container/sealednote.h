@@ -1,0 +1,65 @@
+// SealedNote: the note held in memory: the 76-byte note header in its stored form, the enciphered
+// payload and the note key. Sealing is SHA-256 of the passphrase as key, AES-256-CBC with a
+// fresh IV, and SHA-256(text || IV) as the check value.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "plaintext.h"
+
+class SealedNoteImpl;
+
+class SealedNote {
+public:
+    static constexpr uint32_t headersize = 76;
+    static constexpr uint32_t flagreadonly = 1;
+    static constexpr uint32_t flagmaximized = 2;
+
+    // Empty payload, zero key, no key; header all zero but the magic "HUSHPD*2".
+    SealedNote();
+    ~SealedNote();
+    SealedNote(const SealedNote&) = delete;
+    SealedNote& operator=(const SealedNote&) = delete;
+
+    // Stored form.
+    void setreadonly(bool on);
+    void setmaximized(bool on);
+    bool readonly() const;
+    bool maximized() const;
+    // The outer window size recorded at the last save (0 = not recorded).
+    uint32_t width() const;
+    uint32_t height() const;
+    void setwindowsize(uint32_t width, uint32_t height);
+    uint32_t flags() const;
+    uint32_t paddedlength() const;
+    uint32_t textlength() const;
+    const unsigned char* header() const;  // headersize bytes
+    const std::vector<unsigned char>& payload() const;
+
+    // out (passed in empty) becomes header followed by payload. Always true.
+    bool serialize(std::vector<unsigned char>& out) const;
+    // Takes header and payload from trailer data. False, with nothing changed, for fewer than
+    // 76 bytes, another magic, or a length other than 76 + paddedlength.
+    bool parse(const std::vector<unsigned char>& data);
+    bool isempty() const;
+
+    // Sealing.
+    // key = SHA-256 of all the passphrase's bytes (its terminating zero included).
+    void setkey(const Plaintext& passphrase);
+    void clearkey();
+    bool haskey() const;
+    // False without a key; otherwise true when the payload deciphers to the stored check value.
+    // A header whose textlength exceeds paddedlength, or whose paddedlength is not a multiple
+    // of 16, is refused before anything is deciphered.
+    bool checkkey() const;
+    // Empty payload: out cleared, true. Otherwise out takes the text when the check value
+    // matches; on a mismatch out keeps what it held. Does not look at haskey.
+    bool gettext(Plaintext& out) const;
+    // Seals text under the current key with a fresh IV (an empty text gives the empty-note
+    // form). Callers set a key first.
+    void settext(const Plaintext& text);
+
+private:
+    SealedNoteImpl* impl;
+};

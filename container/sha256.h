@@ -1,0 +1,26 @@
+// Sha256: the FIPS 180-2 SHA-256 hashing context, a plain value with no memory of its own.
+// The block buffer is zeroed by finish, and the whole context is wiped when destroyed.
+#pragma once
+
+#include <cstdint>
+
+struct Sha256 {
+    uint32_t total;      // low 32 bits of the byte count since init
+    uint32_t totalhigh;  // high 32 bits
+    uint32_t state[8];
+    unsigned char buffer[64];
+
+    Sha256() = default;
+    Sha256(const Sha256&) = default;
+    Sha256& operator=(const Sha256&) = default;
+    ~Sha256();
+
+    void init();
+    // Pieces of any size give the digest of the whole; len 0 changes nothing.
+    void update(const void* data, uint32_t len);
+    // Writes the digest and zeroes buffer; init again before reuse.
+    void finish(unsigned char out[32]);
+    void transform(const unsigned char block[64]);
+};
+
+void sha256(const void* data, uint32_t len, unsigned char out[32]);

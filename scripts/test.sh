@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the container natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, then the Windows build
+# under wine on its own Xvfb display and Wine prefix. Exits non-zero when anything fails.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+bash "$root/scripts/setup.sh" || exit 1
+
+passed=0
+failed=0
+status=0
+
+# Adds up ctest's closing line ("NN% tests passed, F tests failed out of T").
+count() {
+  local log="$1" line t f
+  line="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  f="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")"
+  t="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")"
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+
+step() { echo; echo "==== $*"; }
+
+step "native build (clang, ASan + UBSan)"
+native="$root/build/native"
+if cmake -S "$root" -B "$native" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+     -DCMAKE_BUILD_TYPE=Debug -DHUSHPAD_SANITIZE=ON >/dev/null &&
+   cmake --build "$native" -j"$jobs"; then
+  step "native tests"
+  (cd "$native" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$native/ctest.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  count "$native/ctest.log"
+  if [ -x "$native/tests/fuzz/fuzz_carrier" ]; then
+    step "fuzzing the trailer and the note parser (bounded)"
+    mkdir -p "$native/fuzz-corpus"
+    if "$native/tests/fuzz/fuzz_carrier" -max_total_time="${HUSHPAD_FUZZ_SECONDS:-60}" \
+         -print_final_stats=0 "$native/fuzz-corpus" "$root/tests/fuzz/corpus" \
+         >"$native/fuzz.log" 2>&1; then
+      passed=$((passed + 1)); tail -2 "$native/fuzz.log"
+    else
+      failed=$((failed + 1)); status=1; tail -40 "$native/fuzz.log"
+    fi
+  fi
+else
+  echo "native build failed"; failed=$((failed + 1)); status=1
+fi
+
+step "Windows build (MinGW-w64 i686)"
+win="$root/build/win32"
+if bash "$root/scripts/build.sh"; then
+  echo "Hushpad.exe: $(stat -c %s "$win/Hushpad.exe") bytes"
+  step "tests under wine"
+  . "$root/scripts/wineenv.sh"
+  wineenv_start "$root/build/wine-test"
+  trap wineenv_stop EXIT
+  # One at a time: the programs under test share the display, the prefix and its temp folder.
+  (cd "$win" && ctest --output-on-failure -j1) 2>&1 | tee "$win/ctest.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  count "$win/ctest.log"
+  wineenv_stop
+else
+  echo "Windows build failed"; failed=$((failed + 1)); status=1
+fi
+
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
+exit $status

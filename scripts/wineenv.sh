@@ -1,0 +1,44 @@
+# Sourced by the scripts: a Wine prefix and an Xvfb display of the project's own, with a
+# persistent wineserver. Call wineenv_start DIR, and wineenv_stop when done (also on exit).
+
+wineenv_start() {
+  local dir="$1"
+  mkdir -p "$dir"
+  export WINEPREFIX="$dir/wineprefix"
+  export WINEARCH=win32
+  export WINEDEBUG=-all
+  export LANG=zh_TW.UTF-8 LC_ALL=zh_TW.UTF-8
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+
+  if [ -z "${HUSHPAD_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    local n=$((100 + RANDOM % 400))
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    WINEENV_XVFB=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+
+  if [ ! -f "$WINEPREFIX/.hushpad-ready" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    # A crash must end the run with exit code 5, not hang in winedbg's dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '新細明體' /t REG_SZ /d 'AR PL UMing TW' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'PMingLiU' /t REG_SZ /d 'AR PL UMing TW' /f >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    wineserver -w
+    touch "$WINEPREFIX/.hushpad-ready"
+  fi
+  wineserver -p
+}
+
+wineenv_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${WINEENV_XVFB:-}" ]; then
+    kill "$WINEENV_XVFB" >/dev/null 2>&1 || true
+    wait "$WINEENV_XVFB" 2>/dev/null || true
+    WINEENV_XVFB=""
+  fi
+}

@@ -1,0 +1,49 @@
+// Resource and command IDs. Menus in bands by popup, dialogs and their controls in their own
+// ranges; the numbers are fixed by the program's menus and dialogs.
+#pragma once
+
+// Dialogs, menus, accelerators, icon.
+#define IDD_NEWPASSPHRASE 101
+#define IDD_PASSPHRASE 102
+#define IDR_MAINMENU 103
+#define IDI_HUSHPAD 104
+#define IDD_ABOUT 105
+#define IDR_ACCELERATORS 106
+#define IDR_CONTEXTMENU 108
+
+// Passphrase dialog controls (the buttons are 3 and 4 on purpose: no standard Cancel ID, so
+// Escape does not close the dialogs).
+#define IDC_PASSPHRASE1 1001
+#define IDC_PASSPHRASE2 1002
+#define IDC_PASSOK 3
+#define IDC_PASSCANCEL 4
+
+// About box controls.
+#define IDC_ABOUTOK 1
+#define IDC_LINKSITE 1003
+#define IDC_LINKISSUES 1004
+
+// File menu.
+#define IDM_NEW 57600
+#define IDM_SAVE 57603
+#define IDM_SAVEAS 57604
+#define IDM_SAVEASREADONLY 40061
+#define IDM_IMPORTTEXT 40037
+#define IDM_EXPORTTEXT 40038
+#define IDM_SETPASSPHRASE 40010
+#define IDM_EXIT 40004
+
+// Edit menu and context menu.
+#define IDM_UNDO 57643
+#define IDM_REDO 57644
+#define IDM_CUT 57635
+#define IDM_COPY 57634
+#define IDM_PASTE 57637
+#define IDM_DELETE 40033
+#define IDM_FIND 57636
+#define IDM_FINDNEXT 57640
+#define IDM_CHOOSEFONT 40059
+#define IDM_SELECTALL 57642
+
+// Help menu.
+#define IDM_ABOUT 40007
