@@ -1,0 +1,103 @@
+// The stored editor font settings, the editor font and the font dialog.
+#include "fontsettings.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+namespace {
+
+const char settingskey[] = "Software\\Quorvel\\Hushpad";
+const char defaultface[] = "Courier New";
+const int defaultsize = 10;
+
+// Holds an open registry key; empty (null) until a Reg call returns ERROR_SUCCESS.
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    ~RegistryKey() {
+        if (key) RegCloseKey(key);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    HKEY get() const { return key; }
+    HKEY* put() { return &key; }
+
+private:
+    HKEY key = nullptr;
+};
+
+}  // namespace
+
+void readfontsettings(std::string& face, int& size) {
+    face = defaultface;
+    size = defaultsize;
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+        return;
+    }
+    // LOGFONT's face field holds 32 bytes with the terminator: anything longer could never be
+    // selected, so it counts as missing. The stored bytes need not end with a zero, hence the
+    // search for one inside what was returned.
+    char buffer[LF_FACESIZE];
+    DWORD length = sizeof buffer;
+    if (RegQueryValueExA(key.get(), "fontface", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                         &length) == ERROR_SUCCESS &&
+        std::memchr(buffer, 0, length) != nullptr) {
+        face = buffer;
+    }
+    DWORD points = 0;
+    length = sizeof points;
+    if (RegQueryValueExA(key.get(), "fontsize", nullptr, nullptr, reinterpret_cast<BYTE*>(&points),
+                         &length) == ERROR_SUCCESS) {
+        size = static_cast<int>(points);
+    }
+}
+
+void writefontsettings(const std::string& face, int size) {
+    RegistryKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingskey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    RegSetValueExA(key.get(), "fontface", 0, REG_SZ, reinterpret_cast<const BYTE*>(face.c_str()),
+                   static_cast<DWORD>(face.size() + 1));
+    DWORD points = static_cast<DWORD>(size);
+    RegSetValueExA(key.get(), "fontsize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&points),
+                   sizeof points);
+}
+
+int fontheight(HWND window, int points) {
+    HDC dc = GetDC(window);
+    int height = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    ReleaseDC(window, dc);
+    return height;
+}
+
+HFONT makeeditorfont(const std::string& face, int points) {
+    return CreateFontA(fontheight(nullptr, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       FIXED_PITCH | FF_DONTCARE, face.c_str());
+}
+
+bool pickfont(HWND owner, std::string& face, int& size) {
+    LOGFONTA font = {};
+    CHOOSEFONTA choice = {};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = owner;
+    choice.lpLogFont = &font;
+    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+
+    // The dialog opens on what is stored, not on the editor's current font, so a choice that could
+    // not be stored shows up as such the next time.
+    std::string storedface;
+    int storedsize = 0;
+    readfontsettings(storedface, storedsize);
+    font.lfHeight = fontheight(owner, storedsize);
+    std::strncpy(font.lfFaceName, storedface.c_str(), LF_FACESIZE - 1);
+
+    if (!ChooseFontA(&choice)) return false;
+    face = font.lfFaceName;
+    size = choice.iPointSize / 10;
+    return true;
+}

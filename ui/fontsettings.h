@@ -1,0 +1,31 @@
+// The editor font: its face and size remembered for the current user in the registry, the font
+// made from them, and the font dialog that picks them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Reads "fontface" and "fontsize" from HKEY_CURRENT_USER\Software\Quorvel\Hushpad. Each value
+// that is missing or unreadable gives its default, "Courier New" and 10; a face that does not
+// fit in 31 characters counts as missing. The size is used as stored, without a range check.
+// Both outputs are always written.
+void readfontsettings(std::string& face, int& size);
+
+// Stores both values in that key, creating it when needed. face must be at most 31 characters.
+// When the key cannot be created nothing is stored and nothing is said.
+void writefontsettings(const std::string& face, int size);
+
+// The LOGFONT height for points at the vertical resolution of window's device context, or of the
+// screen when window is null: -MulDiv(points, LOGPIXELSY, 72).
+int fontheight(HWND window, int points);
+
+// A regular, fixed-pitch, TrueType-only font of face at points on the screen. The caller owns the
+// handle; null when the font cannot be made.
+HFONT makeeditorfont(const std::string& face, int points);
+
+// Runs the font dialog, owned by owner, opened on the stored face and size. On OK writes the
+// chosen face and the chosen size in whole points (truncated: 10.5 gives 10) and returns true;
+// on Cancel or failure returns false and leaves face and size alone. Bold or italic picked in
+// the dialog is not reported: the editor font is always regular.
+bool pickfont(HWND owner, std::string& face, int& size);
