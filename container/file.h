@@ -1,5 +1,7 @@
 // file: one open file handle with whole-block reads and writes, absolute seek, size and
 // truncation. The only file-access seam of the container; results are values, never exceptions.
+// Natively (POSIX) the sharing rules below cannot be enforced: opens are never refused because
+// another process holds the file.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +32,13 @@ public:
 private:
     intptr_t handle;  // the OS handle, or the platform's invalid value
 };
+
+// Fault injection for tests. failfileoperation(n) makes the n-th following file-system operation
+// of the container fail the way a refusing system would (1 = the next one), once; 0 turns it
+// off. Operations: each file open, read, write, seek, tell, size, truncate and flush, and each
+// copywritable, replacefile and removefile (carrierfile.h). fileoperations() counts the
+// operations since the last failfileoperation call. Costs one counter increment when off.
+void failfileoperation(int n);
+int fileoperations();
+// Called first by each operation: counts it and says whether it is the one to fail.
+bool fileoperationfails();
