@@ -31,6 +31,8 @@ public:
     // Makes the block at least n bytes: exactly n when it grows (no growth factor); the old
     // block is wiped in full and freed only after the new one holds the used bytes.
     void reserve(uint32_t n);
+    // Adds len bytes at the end; src may point into this buffer's own used bytes. A total
+    // beyond 2^32 - 1 bytes cannot be held and throws std::bad_alloc, with nothing changed.
     void append(const void* src, uint32_t len);
     // Wipes the used bytes; size 0; the block stays.
     void clear();
@@ -39,6 +41,17 @@ public:
 
     // Same size and same bytes (two empty buffers are equal).
     static bool equals(const Plaintext& a, const Plaintext& b);
+
+    // Where blocks come from and go back to: ::operator new and ::operator delete unless a test
+    // installs its own pair to see what a block holds when it is given back. allocate returns a
+    // block of n usable bytes (a distinct one for n = 0) or throws std::bad_alloc; release gets
+    // every block back, already wiped, with the capacity it was allocated with. Swap the pair
+    // only while no Plaintext holds a block.
+    struct Allocator {
+        void* (*allocate)(uint32_t n);
+        void (*release)(void* block, uint32_t n);
+    };
+    static Allocator allocator;
 
 private:
     int32_t id;

@@ -3,6 +3,7 @@
 // fresh IV, and SHA-256(text || IV) as the check value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,17 @@ public:
     // form). Callers set a key first.
     void settext(const Plaintext& text);
 
+    // Where fresh IV bytes come from: systemrandom unless a test pins them to reproduce a
+    // stored note byte for byte. Whatever the source, a byte of 255 is drawn again, so every IV
+    // byte lies in 0..254. Must not return 255 forever.
+    static void (*ivsource)(void* p, size_t n);
+
 private:
+    // Fills textlength, paddedlength, iv and payload from text under the current key.
+    void encrypt(const Plaintext& text);
+    // The payload deciphered under the current key and cut to textlength. The header must have
+    // passed the length checks.
+    Plaintext decrypt() const;
+
     SealedNoteImpl* impl;
 };

@@ -1,0 +1,30 @@
+// The container's Windows touches besides files: debugger line, secure wipe, system random bytes.
+#include "platform.h"
+
+#include <windows.h>
+
+// RtlGenRandom is exported by advapi32 under this name; the SDK only declares it through
+// ntsecapi.h, which drags in far more than we need.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
+void debugline(const char* text)
+{
+    OutputDebugStringA(text);
+}
+
+void securewipe(void* p, size_t n)
+{
+    if (n != 0)
+        SecureZeroMemory(p, n);
+}
+
+void systemrandom(void* p, size_t n)
+{
+    if (n == 0)
+        return;
+    if (!SystemFunction036(p, static_cast<ULONG>(n))) {
+        // Sealing with bytes we cannot trust would be worse than stopping: end at once, without
+        // running anything else that could save a note.
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
+    }
+}
