@@ -32,6 +32,9 @@ wineenv_start() {
     touch "$WINEPREFIX/.hushpad-ready"
   fi
   wineserver -p
+  # Start wine's own services now, with their output going nowhere: started later by a test,
+  # they would inherit ctest's pipes and keep it waiting for them to close.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 wineenv_stop() {
