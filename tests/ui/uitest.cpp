@@ -1,0 +1,2 @@
+// Helpers shared by the user-interface tests.
+#include "uitest.h"

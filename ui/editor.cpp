@@ -1,0 +1,203 @@
+// The rich-edit editor: its set-up, the text exchange with the note, the font, the context menu,
+// links and the rules that gray menu items; and the UTF-8 conversions.
+#include "editor.h"
+
+#include <windows.h>
+#include <richedit.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "mainwindow.h"
+#include "mainwindowimpl.h"
+#include "resource.h"
+
+namespace {
+
+const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
+                          ES_AUTOVSCROLL | ES_MULTILINE;
+const LONG textlimit = 0x400000;
+
+struct StreamSource {
+    const Plaintext* text;
+    DWORD offset;
+};
+
+DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given)
+{
+    auto source = reinterpret_cast<StreamSource*>(cookie);
+    DWORD left = source->text->size() - source->offset;
+    DWORD count = static_cast<DWORD>(wanted) < left ? static_cast<DWORD>(wanted) : left;
+    CopyMemory(buffer, source->text->data() + source->offset, count);
+    source->offset += count;
+    *given = static_cast<LONG>(count);
+    return 0;
+}
+
+DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken)
+{
+    reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
+    *taken = count;
+    return 0;
+}
+
+}  // namespace
+
+void streamplaintext(HWND editor, const Plaintext& text, WPARAM format)
+{
+    StreamSource source{&text, 0};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
+    SendMessageA(editor, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
+}
+
+void toutf8(const Plaintext& from, Plaintext& to)
+{
+    auto units = reinterpret_cast<const wchar_t*>(from.data());
+    int count = static_cast<int>(from.size() / 2);
+    int n = count ? WideCharToMultiByte(CP_UTF8, 0, units, count, nullptr, 0, nullptr, nullptr) : 0;
+    to.resize(static_cast<uint32_t>(n));
+    if (n)
+        WideCharToMultiByte(CP_UTF8, 0, units, count, reinterpret_cast<char*>(to.data()), n,
+                            nullptr, nullptr);
+}
+
+void fromutf8(const Plaintext& from, Plaintext& to)
+{
+    auto bytes = reinterpret_cast<const char*>(from.data());
+    int count = static_cast<int>(from.size());
+    int n = count ? MultiByteToWideChar(CP_UTF8, 0, bytes, count, nullptr, 0) : 0;
+    to.resize(static_cast<uint32_t>(n) * 2);
+    if (n)
+        MultiByteToWideChar(CP_UTF8, 0, bytes, count, reinterpret_cast<wchar_t*>(to.data()), n);
+}
+
+void MainWindow::createeditor()
+{
+    RECT client{};
+    GetClientRect(impl->window, &client);
+    impl->editor = CreateWindowExA(0, "RichEdit20A", nullptr, editorstyle, 0, 0,
+                                   client.right - client.left, client.bottom - client.top,
+                                   impl->window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    LRESULT mask = SendMessageA(impl->editor, EM_GETEVENTMASK, 0, 0);
+    SendMessageA(impl->editor, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS);
+    SendMessageA(impl->editor, EM_AUTOURLDETECT, TRUE, 0);
+    // Plain-text mode can only be switched on while the control is still empty.
+    SendMessageA(impl->editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    SendMessageA(impl->editor, EM_EXLIMITTEXT, 0, textlimit);
+}
+
+void MainWindow::geteditortext(Plaintext& out)
+{
+    // Stream-out writes every line break as CR LF, which the length counts as two characters, so
+    // twice the length holds the whole UTF-16 text and the buffer never has to grow (each growth
+    // would copy the clear text once more).
+    Plaintext wide(static_cast<uint32_t>(textlength()) * 2);
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, streaminto};
+    SendMessageA(impl->editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
+                 reinterpret_cast<LPARAM>(&stream));
+    toutf8(wide, out);
+}
+
+void MainWindow::seteditortext(const Plaintext& text)
+{
+    Plaintext wide(text.size() * 2);
+    fromutf8(text, wide);
+    streamplaintext(impl->editor, wide, SF_TEXT | SF_UNICODE);
+}
+
+void MainWindow::setfont(HFONT font)
+{
+    if (!font)
+        return;
+    SendMessageA(impl->editor, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (impl->font)
+        DeleteObject(impl->font);
+    impl->font = font;
+}
+
+bool MainWindow::modified() const
+{
+    return SendMessageA(impl->editor, EM_GETMODIFY, 0, 0) != 0;
+}
+
+void MainWindow::setmodified(bool on)
+{
+    SendMessageA(impl->editor, EM_SETMODIFY, on ? TRUE : FALSE, 0);
+}
+
+void MainWindow::setreadonly(bool on)
+{
+    SendMessageA(impl->editor, EM_SETREADONLY, on ? TRUE : FALSE, 0);
+}
+
+int MainWindow::textlength() const
+{
+    return static_cast<int>(SendMessageA(impl->editor, WM_GETTEXTLENGTH, 0, 0));
+}
+
+void MainWindow::showcontextmenu(POINT point)
+{
+    ClientToScreen(impl->editor, &point);
+    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CONTEXTMENU));
+    if (!menu)
+        return;
+    HMENU popup = GetSubMenu(menu, 0);
+    editmenurules(popup);
+    int id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x,
+                            point.y, 0, impl->editor, nullptr);
+    // A menu that is not attached to a window is not destroyed with it.
+    DestroyMenu(menu);
+    if (id)
+        SendMessageA(impl->window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void MainWindow::openlink(const CHARRANGE& range)
+{
+    if (range.cpMax <= range.cpMin)
+        return;
+    // The control hands out ANSI text, where a double-byte character takes two bytes for one
+    // position of the range.
+    std::vector<char> url(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 2);
+    TEXTRANGEA request{range, url.data()};
+    SendMessageA(impl->editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+    ShellExecuteA(impl->window, "open", url.data(), nullptr, nullptr, SW_SHOWDEFAULT);
+}
+
+void MainWindow::filemenurules(HMENU popup)
+{
+    bool empty = textlength() == 0;
+    bool readonly = impl->document->note().readonly();
+    struct Rule {
+        UINT id;
+        bool grayed;
+    };
+    const Rule rules[] = {
+        {IDM_SAVE, empty || readonly},    {IDM_SAVEAS, readonly},
+        {IDM_SAVEASREADONLY, readonly},   {IDM_IMPORTTEXT, readonly},
+        {IDM_EXPORTTEXT, empty},          {IDM_SETPASSPHRASE, readonly},
+    };
+    for (const Rule& rule : rules)
+        EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.grayed ? MF_GRAYED : MF_ENABLED));
+}
+
+void MainWindow::editmenurules(HMENU popup)
+{
+    CHARRANGE selection{};
+    SendMessageA(impl->editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    bool selected = selection.cpMin != selection.cpMax;
+    bool writable = !(GetWindowLongA(impl->editor, GWL_STYLE) & ES_READONLY);
+    struct Rule {
+        UINT id;
+        bool enabled;
+    };
+    const Rule rules[] = {
+        {IDM_PASTE, SendMessageA(impl->editor, EM_CANPASTE, CF_TEXT, 0) != 0},
+        {IDM_UNDO, SendMessageA(impl->editor, EM_CANUNDO, 0, 0) != 0},
+        {IDM_REDO, SendMessageA(impl->editor, EM_CANREDO, 0, 0) != 0},
+        {IDM_COPY, selected},
+        {IDM_CUT, selected && writable},
+        {IDM_DELETE, selected && writable},
+    };
+    for (const Rule& rule : rules)
+        EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
+}

@@ -1,0 +1,17 @@
+// The editor's text streams and conversions: between the editor's UTF-16LE text and the note's
+// UTF-8, and from Plaintext buffers into the control, all without terminator or byte-order mark.
+#pragma once
+
+#include <windows.h>
+#include <richedit.h>
+
+#include "../container/plaintext.h"
+
+// to becomes the UTF-8 form of from's from.size() / 2 UTF-16LE code units.
+void toutf8(const Plaintext& from, Plaintext& to);
+// to becomes the UTF-16LE form of from's from.size() bytes of UTF-8.
+void fromutf8(const Plaintext& from, Plaintext& to);
+
+// Replaces the whole text of editor with the bytes of text, read in the format of EM_STREAMIN
+// (SF_TEXT for ANSI, SF_TEXT | SF_UNICODE for UTF-16LE).
+void streamplaintext(HWND editor, const Plaintext& text, WPARAM format);
