@@ -1,10 +1,12 @@
 // AES (FIPS-197) with 256-bit keys and CBC mode (NIST SP 800-38A). Table-driven with tables built
-// at run time: fast, but NOT constant-time (lookups depend on key and data), like BearSSL's aes_big.
-// All operations return 0 for success and 1 for failure.
+// at run time: fast, but NOT constant-time (table lookups depend on key and data, so cache timing
+// can leak them), like BearSSL's aes_big. All operations return 0 for success and 1 for failure.
 #pragma once
 
 #include <cstdint>
 
+// A key schedule: a plain value, wiped when destroyed. Words hold block bytes 4c..4c+3 of
+// FIPS-197 order little-endian (byte 4c in the low bits).
 struct AesSchedule {
     uint32_t words[60];
     unsigned char info[4];  // info[0] = rounds * 16 (160, 192 or 224); the rest 0
@@ -14,21 +16,25 @@ struct AesSchedule {
     AesSchedule& operator=(const AesSchedule&) = default;
     ~AesSchedule();
 
-    // AES-256 encryption schedule; always 0.
+    // AES-256 encryption schedule; always 0. aesbuildtables must have run.
     int setencrypt(const unsigned char key[32]);
-    // Equivalent-inverse-cipher decryption schedule for the same key; always 0.
+    // Equivalent-inverse-cipher decryption schedule for the same key; always 0. aesbuildtables
+    // must have run.
     int setdecrypt(const unsigned char key[32]);
     // 1 and nothing written unless info[0] is 160, 192 or 224. in and out may be the same block.
+    // encryptblock wants an encryption schedule, decryptblock a decryption one.
     int encryptblock(const unsigned char in[16], unsigned char out[16]) const;
     int decryptblock(const unsigned char in[16], unsigned char out[16]) const;
 };
 
-// Builds the tables once per process; later calls do nothing. Always 0.
+// Builds the tables once per process; later calls do nothing. Always 0. Not thread-safe: the
+// first call belongs to start-up, before anything else can use the cipher.
 int aesbuildtables();
 
-// CBC over len bytes; len must be a multiple of 16 (else 1, out and iv untouched). iv is updated
-// to the last ciphertext block. The schedule must be set up (its block result is not consulted).
-// cbcdecrypt may work in place (in == out).
+// CBC over len bytes; len must be a multiple of 16 (else 1, out and iv untouched); len 0 gives 0
+// and touches nothing. iv is updated to the last ciphertext block. The schedule must be set up:
+// one that is not leaves the blocks unenciphered rather than failing. cbcencrypt may work in
+// place, and so may cbcdecrypt (in == out); other overlaps are not allowed.
 int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned char iv[16],
                const AesSchedule& schedule);
 int cbcdecrypt(const unsigned char* in, unsigned char* out, int len, unsigned char iv[16],
