@@ -214,9 +214,9 @@ TEST_F(CarrierSave, DestinationHeldOpenIsLeftAloneAfterWaiting) {
 #endif
 }
 
-using ReplaceFile = CarrierTest;
+using FileReplace = CarrierTest;
 
-TEST_F(ReplaceFile, ReplacesAnExistingFileInOneStep) {
+TEST_F(FileReplace, ReplacesAnExistingFileInOneStep) {
     put(tmp, counting(10, 1));
     put(destination, counting(99, 2));
     ASSERT_TRUE(replacefile(tmp.c_str(), destination.c_str()));
@@ -226,7 +226,7 @@ TEST_F(ReplaceFile, ReplacesAnExistingFileInOneStep) {
     EXPECT_EQ(get(destination), counting(10, 1));
 }
 
-TEST_F(ReplaceFile, WaitsForAHolderThatLetsGoSoon) {
+TEST_F(FileReplace, WaitsForAHolderThatLetsGoSoon) {
 #ifndef _WIN32
     GTEST_SKIP() << "POSIX lets a rename replace an open file";
 #else
