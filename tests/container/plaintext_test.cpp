@@ -96,7 +96,7 @@ public:
 #ifdef _WIN32
     // With no debugger attached, OutputDebugStringA raises DBG_PRINTEXCEPTION_C with the length
     // and address of the text, and a vectored handler sees it before the system swallows it.
-    // Wine raises the same exception.
+    // Wine raises the same exception. One instance at a time: they share the sink.
     DebugLines()
     {
         sink = &lines;
@@ -125,9 +125,11 @@ private:
 #else
     // Natively the debugger line goes to stderr.
     DebugLines() { ::testing::internal::CaptureStderr(); }
+    ~DebugLines() { ::testing::internal::GetCapturedStderr(); }
     std::vector<std::string> take()
     {
         std::string all = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
         std::vector<std::string> out;
         size_t start = 0;
         for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
@@ -249,8 +251,9 @@ TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor)
         }
         EXPECT_EQ(log.allocated, c.allocated);
         EXPECT_EQ(p.size(), expected.size());
-        if (!expected.empty())
+        if (!expected.empty()) {
             EXPECT_EQ(bytes(p, 0, p.size()), bytes(expected.c_str()));
+        }
     }
 }
 
@@ -294,8 +297,9 @@ TEST_F(PlaintextNoOps, ResizeToTheSameSizeAndEmptyAppendChangeNothing)
         EXPECT_EQ(p.size(), size);
         EXPECT_TRUE(log.allocated.empty());
         EXPECT_TRUE(log.released.empty());
-        if (c.contents)
+        if (c.contents) {
             EXPECT_EQ(bytes(p, 0, size), bytes(c.contents));
+        }
     }
 }
 
@@ -356,9 +360,8 @@ TEST_F(PlaintextSwapExchangesBodies, EachHandleHoldsTheOthersBytesAndTheDebugger
     EXPECT_TRUE(log.allocated.empty());
     EXPECT_TRUE(log.released.empty());
 
-    DebugLines again;
     b.swap(a);
-    EXPECT_EQ(again.take(), std::vector<std::string>{"Plaintext::swap"});
+    EXPECT_EQ(lines.take(), std::vector<std::string>{"Plaintext::swap"});
     EXPECT_EQ(bytes(a, 0, a.size()), bytes("alpha"));
 }
 

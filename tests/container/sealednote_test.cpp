@@ -334,14 +334,17 @@ TEST(SealedNoteSealing, IvBytesAreNeverTwoHundredFiftyFive)
 
 TEST(SealedNoteSealing, SourceBytesOf255AreDrawnAgain)
 {
-    // A source that gives 255 three times out of four still yields a usable note.
+    // A source that gives 255 three times out of four, and letters otherwise: each 255 must
+    // give way to a later letter, not be folded onto some other value.
     unsigned n = 0;
-    PinnedIv pin([&n] { return static_cast<unsigned char>(++n % 4 ? 255 : n); });
+    PinnedIv pin([&n] { return static_cast<unsigned char>(++n % 4 ? 255 : 'a' + n / 4 % 26); });
     SealedNote note;
     note.setkey(passphrase("pw"));
     note.settext(plain(std::string("hello")));
-    for (unsigned char b : field(note, 40, 16))
-        EXPECT_NE(b, 255);
+    for (unsigned char b : field(note, 40, 16)) {
+        EXPECT_GE(b, 'a');
+        EXPECT_LE(b, 'z');
+    }
     Plaintext out;
     EXPECT_TRUE(note.gettext(out));
     EXPECT_EQ(contents(out), raw("hello"));
@@ -480,8 +483,9 @@ TEST(SealedNoteKnownAnswer, UnsealsANoteStoredUnderTheEmptyPassphrase)
         EXPECT_EQ(note.checkkey(), c.opens);
         Plaintext out;
         EXPECT_EQ(note.gettext(out), c.opens);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(contents(out), text);
+        }
     }
 }
 
