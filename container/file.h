@@ -37,7 +37,8 @@ private:
 // of the container fail the way a refusing system would (1 = the next one), once; 0 turns it
 // off. Operations: each file open, read, write, seek, tell, size, truncate and flush, and each
 // copywritable, replacefile and removefile (carrierfile.h). fileoperations() counts the
-// operations since the last failfileoperation call. Costs one counter increment when off.
+// operations since the last failfileoperation call. Costs one counter increment when off. The
+// counter lives with the carrier steps, in carrierfile.cpp.
 void failfileoperation(int n);
 int fileoperations();
 // Called first by each operation: counts it and says whether it is the one to fail.
