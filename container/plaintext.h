@@ -26,10 +26,12 @@ public:
     uint32_t capacity() const;
 
     // Makes n bytes used. Shrinking wipes everything from n to the end of the block and keeps
-    // the block; growing reserves n and leaves the new bytes for the caller to write.
+    // the block; growing reserves n and leaves the new bytes for the caller to write (zero
+    // where an earlier shrink wiped them, unspecified in a new block).
     void resize(uint32_t n);
     // Makes the block at least n bytes: exactly n when it grows (no growth factor); the old
-    // block is wiped in full and freed only after the new one holds the used bytes.
+    // block is wiped in full and freed only after the new one holds the used bytes. Every
+    // growth may throw std::bad_alloc, and then leaves the buffer as it was.
     void reserve(uint32_t n);
     // Adds len bytes at the end; src may point into this buffer's own used bytes. A total
     // beyond 2^32 - 1 bytes cannot be held and throws std::bad_alloc, with nothing changed.
@@ -45,8 +47,8 @@ public:
     // Where blocks come from and go back to: ::operator new and ::operator delete unless a test
     // installs its own pair to see what a block holds when it is given back. allocate returns a
     // block of n usable bytes (a distinct one for n = 0) or throws std::bad_alloc; release gets
-    // every block back, already wiped, with the capacity it was allocated with. Swap the pair
-    // only while no Plaintext holds a block.
+    // every block back, already wiped, with the capacity it was allocated with. A new pair must
+    // be able to release the blocks of the pair it replaces.
     struct Allocator {
         void* (*allocate)(uint32_t n);
         void (*release)(void* block, uint32_t n);
@@ -54,6 +56,6 @@ public:
     static Allocator allocator;
 
 private:
-    int32_t id;
+    int32_t id;  // creation sequence number: a diagnostic identity, nothing depends on it
     PlaintextImpl* impl;
 };

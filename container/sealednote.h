@@ -24,18 +24,23 @@ public:
     SealedNote& operator=(const SealedNote&) = delete;
 
     // Stored form.
+    // Each sets or clears its own flag bit only; bits this version does not know stay as
+    // parse found them.
     void setreadonly(bool on);
     void setmaximized(bool on);
     bool readonly() const;
     bool maximized() const;
-    // The outer window size recorded at the last save (0 = not recorded).
+    // The outer window size recorded at the last save (0 = not recorded). The save pipeline
+    // sets it just before the trailer is written; sealing leaves it alone.
     uint32_t width() const;
     uint32_t height() const;
     void setwindowsize(uint32_t width, uint32_t height);
     uint32_t flags() const;
     uint32_t paddedlength() const;
     uint32_t textlength() const;
-    const unsigned char* header() const;  // headersize bytes
+    // The headersize bytes as stored: magic (8), digest (32), iv (16), then paddedlength,
+    // textlength, flags, width and height as little-endian u32.
+    const unsigned char* header() const;
     const std::vector<unsigned char>& payload() const;
 
     // out (passed in empty) becomes header followed by payload. Always true.
@@ -48,6 +53,7 @@ public:
     // Sealing.
     // key = SHA-256 of all the passphrase's bytes (its terminating zero included).
     void setkey(const Plaintext& passphrase);
+    // Overwrites the key with zeros. gettext and settext then work under the all-zero key.
     void clearkey();
     bool haskey() const;
     // False without a key; otherwise true when the payload deciphers to the stored check value.
@@ -55,10 +61,12 @@ public:
     // of 16, is refused before anything is deciphered.
     bool checkkey() const;
     // Empty payload: out cleared, true. Otherwise out takes the text when the check value
-    // matches; on a mismatch out keeps what it held. Does not look at haskey.
+    // matches (its former contents are wiped); on a mismatch, or lengths checkkey refuses, out
+    // keeps what it held and the result is false. Does not look at haskey.
     bool gettext(Plaintext& out) const;
-    // Seals text under the current key with a fresh IV (an empty text gives the empty-note
-    // form). Callers set a key first.
+    // Seals text under the current key with a fresh IV, padding it with zeros to whole blocks.
+    // An empty text gives the empty note: lengths 0, zero digest, payload released, IV kept.
+    // Does not look at haskey: callers set a key first.
     void settext(const Plaintext& text);
 
     // Where fresh IV bytes come from: systemrandom unless a test pins them to reproduce a
