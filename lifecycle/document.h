@@ -21,6 +21,7 @@ class DocumentImpl;
 
 class Document {
 public:
+    // A fresh note (no key, empty payload) and an empty path.
     Document();
     ~Document();
     Document(const Document&) = delete;
@@ -29,35 +30,50 @@ public:
     SealedNote& note();
     const std::string& path() const;
 
-    // Reads the note of the carrier at path (no key is touched); on success path() := path.
-    // May raise FEDError for a damaged end header.
+    // Reads the note of the carrier at path (the whole header included; no key is touched). On
+    // success path() := path. False, with note and path unchanged, when the file has no trailer
+    // or its trailer data cannot be read or is not a note. May raise FEDError for a damaged end
+    // header.
     bool load(const std::string& path);
-    // Refuses a read-only note with "檔案是只讀的."; otherwise writecarrier onto path().
+    // Refuses a read-only note with "檔案是只讀的." (nothing touched); otherwise writecarrier
+    // onto path(). Callers have sealed the text, set a key and filled windowgeometry.
     bool save();
-    // writecarrier onto destination; path() := destination on success.
+    // writecarrier onto destination, whatever the read-only flag; path() := destination on
+    // success, unchanged on failure.
     bool saveas(const std::string& destination);
     // Empty path and empty note; the key is untouched.
     void clear();
-    // Re-seals the current text under the new passphrase (or only sets the key when there is
-    // no verifiable text).
+    // Re-seals the current text under the new passphrase; only sets the key when the note is
+    // empty or the current key does not open it. path() is unchanged: the carrier learns the
+    // passphrase at the next save.
     void changepassphrase(const Plaintext& passphrase);
 
 private:
     DocumentImpl* impl;
 };
 
-// Asks the user for a passphrase into out; false on Cancel. The program passes askpassphrase.
+// Asks the user for a passphrase into out (passed empty); false on Cancel. The program passes
+// askpassphrase; keeping it a parameter keeps lifecycle/ free of the dialogs.
 using PassphrasePrompt = bool (*)(Plaintext& out);
 
-// Start-up load of the carrier named by the edit switch, asking until the key checks.
-// False only when the file carries no trailer; a failed load ends the process with -1 after
-// "載入檔案錯誤!", a cancelled prompt ends it with 0.
-bool opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
+enum class OpenResult {
+    opened,     // note loaded and its key checks; the editor may show it
+    notrailer,  // the file is missing or carries no trailer; nothing was shown
+    failed,     // trailer damaged or not a note; "載入檔案錯誤!" was shown
+    cancelled,  // the user cancelled the prompt; nothing was shown
+};
 
-// The save pipeline: copy of the running program beside destination, trailer appended, flushed,
-// read back and verified, then moved onto destination in one step. On any failure the
-// destination is untouched and the temporary file removed.
+// Start-up load of the carrier named by the edit switch: loads it into document (fresh, no key)
+// and asks until the key checks, with "無效密碼!" after each wrong passphrase and no limit on
+// attempts. The caller ends the process: -1 after notrailer (showing "載入檔案錯誤!" itself)
+// and failed, 0 after cancelled.
+OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
+
+// The save pipeline: a copy of the running program under tempname(dirpart(destination),
+// "Hushpad", "tmp"), windowgeometry into the note header, then finishcarrier (trailer appended,
+// flushed, read back and verified, moved onto destination in one step). On failure false, the
+// destination is untouched and no temporary file is left; "儲存檔案錯誤!" is shown here only
+// when the trailer could not be written or did not verify. A destination or temporary name that
+// would not fit in MAX_PATH - 1 characters fails before anything is written. The document's path
+// is left to the caller (saveas rebinds it).
 bool writecarrier(Document& document, const std::string& destination);
-
-// CopyFileA with overwrite, then the read-only attribute of destination cleared.
-bool copywritable(const std::string& source, const std::string& destination);

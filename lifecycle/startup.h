@@ -20,15 +20,27 @@ struct StartupState {
 extern StartupState startupstate;
 
 // The preparation steps in order; ends the process with -1 when RichEd20.DLL cannot be loaded.
+// Portable mode: a file or folder "Hushpad.portable" beside the program puts tempdir there.
 void startup();
-// Applies the switch table to argv[1..]; the erase switch ends the process here.
+
+// Applies the switch table to argv[1..], in order; arguments that do not begin with a switch
+// name (compared without case) are ignored. "-edit:<path>" sets editpath and editmode (the last
+// one given wins). A switch without a colon shows "格式不正確的指令行參數!" and ends the process
+// with -1. "-erase:<path>" ends the process here: with 0 once the file is deleted (retried 30
+// times 100 ms apart while it is in use, then "清除暫存檔案錯誤!" and -1), and with -1 and no
+// message when the file is missing or is not a temporary copy this program makes: a file named
+// Hushpad-XXXX.exe (four hex digits) directly inside tempdir that carries no trailer.
 void parseswitches(int argc, char** argv);
 
-// MessageBoxA without owner, caption "Hushpad::error", OK and exclamation icon.
+// MessageBoxA without owner, caption "Hushpad::error", OK and exclamation icon. Works before the
+// main window exists and after it is gone.
 void showerror(const char* text);
+// True when something (a file or a folder) has that name.
 bool fileexists(const char* path);
 // The path up to and including its last backslash; the whole path when there is none.
 std::string dirpart(const std::string& path);
-// prefix + base + "-XXXX." + extension, XXXX four hex digits from the pseudo-random generator.
-// False, with out untouched, when the name would not fit in MAX_PATH - 1 characters.
+// prefix + base + "-XXXX." + extension, XXXX four upper-case hex digits (0000 to 7FFF) from the
+// process's pseudo-random generator. The prefix is used as it is, so it ends with a backslash.
+// No test for an existing file: callers overwrite it. False, with out untouched, when the name
+// would not fit in MAX_PATH - 1 characters.
 bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out);

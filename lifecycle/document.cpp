@@ -1,0 +1,121 @@
+// Document, its load and save, the start-up load with its prompt, and the save pipeline.
+#include "document.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "carrierfile.h"
+#include "fileenddata.h"
+#include "startup.h"
+
+WindowGeometry windowgeometry;
+
+class DocumentImpl {
+public:
+    SealedNote note;
+    std::string path;
+};
+
+Document::Document() : impl(new DocumentImpl) {}
+
+Document::~Document() {
+    delete impl;
+}
+
+SealedNote& Document::note() {
+    return impl->note;
+}
+
+const std::string& Document::path() const {
+    return impl->path;
+}
+
+bool Document::load(const std::string& path) {
+    FileEndData trailer(path, true);
+    if (!trailer.found()) return false;
+    std::vector<unsigned char> data;
+    if (!trailer.read(data) || !impl->note.parse(data)) return false;
+    impl->path = path;
+    return true;
+}
+
+bool Document::save() {
+    if (impl->note.readonly()) {
+        showerror("檔案是只讀的.");
+        return false;
+    }
+    return writecarrier(*this, impl->path);
+}
+
+bool Document::saveas(const std::string& destination) {
+    if (!writecarrier(*this, destination)) return false;
+    impl->path = destination;
+    return true;
+}
+
+void Document::clear() {
+    impl->path.clear();
+    impl->note.settext(Plaintext());
+}
+
+void Document::changepassphrase(const Plaintext& passphrase) {
+    SealedNote& note = impl->note;
+    if (note.isempty() || !note.checkkey()) {
+        note.setkey(passphrase);
+        return;
+    }
+    Plaintext text;
+    note.gettext(text);
+    note.setkey(passphrase);
+    note.settext(text);
+}
+
+OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask) {
+    try {
+        FileEndData trailer(path, true);
+        if (!trailer.found()) return OpenResult::notrailer;
+        if (!document.load(path)) {
+            showerror("載入檔案錯誤!");
+            return OpenResult::failed;
+        }
+    } catch (const FEDError&) {
+        showerror("載入檔案錯誤!");
+        return OpenResult::failed;
+    }
+    SealedNote& note = document.note();
+    if (note.checkkey()) return OpenResult::opened;
+    for (;;) {
+        Plaintext passphrase;
+        if (!ask(passphrase)) return OpenResult::cancelled;
+        note.setkey(passphrase);
+        if (note.checkkey()) return OpenResult::opened;
+        showerror("無效密碼!");
+    }
+}
+
+bool writecarrier(Document& document, const std::string& destination) {
+    std::string tmp;
+    if (destination.size() >= MAX_PATH ||
+        !tempname(dirpart(destination), "Hushpad", "tmp", tmp))
+        return false;
+    if (!copywritable(startupstate.selfpath, tmp.c_str())) {
+        // CopyFileA may leave a partial file behind when it fails half way.
+        removefile(tmp.c_str());
+        return false;
+    }
+    SealedNote& note = document.note();
+    note.setwindowsize(windowgeometry.width, windowgeometry.height);
+    note.setmaximized(windowgeometry.maximized);
+    switch (finishcarrier(note, tmp, destination)) {
+    case CarrierWrite::ok:
+        break;
+    case CarrierWrite::trailerfailed:
+    case CarrierWrite::verifyfailed:
+        showerror("儲存檔案錯誤!");
+        return false;
+    case CarrierWrite::replacefailed:
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+// The hand-over to a temporary copy and the process start used in both directions.
+#include "relaunch.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "fileenddata.h"
+#include "handles.h"
+#include "startup.h"
+
+bool launchtempcopy() {
+    const char* self = startupstate.selfpath;
+    uint32_t programsize = 0;
+    try {
+        FileEndData trailer(self, true);
+        programsize = trailer.offset();
+    } catch (const FEDError&) {
+        showerror("程式檔案已損毀!");
+        return false;
+    }
+    std::string copy;
+    if (!tempname(startupstate.tempdir, "Hushpad", "exe", copy) ||
+        !copyprefix(self, copy.c_str(), programsize)) {
+        showerror("複製檔案錯誤!");
+        return false;
+    }
+    if (!runprogram(copy, quotedswitch("-edit:", self))) {
+        // Ending with 0 here would look like success while the note never opens; the copy holds
+        // only the program, so nothing is lost by removing it.
+        showerror("無法啟動暫存檔案!");
+        removefile(copy.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool runprogram(const std::string& executable, const std::string& arguments) {
+    std::string line = "\"" + executable + "\" " + arguments;
+    // CreateProcessA may write into its command line, so it gets a copy of its own.
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &start, &info))
+        return false;
+    // Nobody waits for the other side of the protocol.
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    return true;
+}
+
+std::string quotedswitch(const char* name, const std::string& path) {
+    return name + ("\"" + path + "\"");
+}

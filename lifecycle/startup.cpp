@@ -1,0 +1,172 @@
+// The process preparation, the switch table with its two handlers, and the small path and
+// message utilities.
+#include "startup.h"
+
+#include <commctrl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fileenddata.h"
+
+StartupState startupstate;
+
+namespace {
+
+const char portablemarker[] = "Hushpad.portable";
+const char tempbase[] = "Hushpad";
+const char tempextension[] = "exe";
+constexpr int eraseattempts = 30;
+constexpr DWORD erasepause = 100;
+
+[[noreturn]] void endprocess(int code) {
+    ExitProcess(static_cast<UINT>(code));
+}
+
+struct SwitchEntry {
+    const char* name;
+    void (*handler)(const char* value);
+};
+
+void editswitch(const char* value) {
+    startupstate.editpath = value;
+    startupstate.editmode = true;
+}
+
+// The long form of an existing path, so that a short (8.3) spelling of the temporary folder in
+// one process still compares equal to the long one in another.
+std::string longpath(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return path;
+    char longer[MAX_PATH];
+    n = GetLongPathNameA(full, longer, sizeof longer);
+    if (n == 0 || n >= sizeof longer) return full;
+    return longer;
+}
+
+// Only what tempname makes for a hand-over can be the subject of a hand-back. Anyone can start
+// the program with the erase switch, and the program started by hand with the edit switch hands
+// back its own path: neither may cost the user a file.
+bool istemporarycopy(const char* path) {
+    std::string full = longpath(path);
+    std::string::size_type slash = full.find_last_of('\\');
+    if (slash == std::string::npos) return false;
+    const char* name = full.c_str() + slash + 1;
+    size_t baselength = std::strlen(tempbase);
+    if (std::strlen(name) != baselength + 1 + 4 + 1 + std::strlen(tempextension)) return false;
+    if (_strnicmp(name, tempbase, baselength) != 0 || name[baselength] != '-') return false;
+    for (int i = 1; i <= 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[baselength + i]))) return false;
+    if (name[baselength + 5] != '.' || _stricmp(name + baselength + 6, tempextension) != 0)
+        return false;
+    if (_stricmp(dirpart(full).c_str(), longpath(startupstate.tempdir).c_str()) != 0 &&
+        _stricmp(dirpart(full).c_str(), startupstate.tempdir.c_str()) != 0)
+        return false;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // A temporary copy never holds a note; a file that does is somebody's carrier.
+    try {
+        FileEndData trailer(path, true);
+        return !trailer.found();
+    } catch (const FEDError&) {
+        return false;
+    }
+}
+
+[[noreturn]] void eraseswitch(const char* value) {
+    if (!fileexists(value) || !istemporarycopy(value)) endprocess(-1);
+    // The copy that hands back is still ending when this runs; until its image is unmapped the
+    // file cannot be deleted.
+    for (int attempt = 1;; ++attempt) {
+        if (!fileexists(value)) endprocess(-1);
+        if (DeleteFileA(value)) endprocess(0);
+        Sleep(erasepause);
+        if (attempt == eraseattempts) {
+            showerror("清除暫存檔案錯誤!");
+            endprocess(-1);
+        }
+    }
+}
+
+const SwitchEntry switches[] = {
+    {"-edit", editswitch},
+    {"-erase", eraseswitch},
+};
+
+}  // namespace
+
+void startup() {
+    startupstate.hinstance = GetModuleHandleA(nullptr);
+    DWORD n = GetModuleFileNameA(startupstate.hinstance, startupstate.selfpath,
+                                 sizeof startupstate.selfpath);
+    // A cut path would name another file: every copy and save would go wrong.
+    if (n == 0 || n >= sizeof startupstate.selfpath) {
+        showerror("程式路徑過長!");
+        endprocess(-1);
+    }
+    InitCommonControls();
+    startupstate.findmessage = RegisterWindowMessageA("commdlg_FindReplace");
+    // Loading the library registers RichEdit20A; the handle is never needed again.
+    if (!LoadLibraryA("RichEd20.DLL")) {
+        showerror("Error loading RichEdit control!");
+        endprocess(-1);
+    }
+    std::srand(GetTickCount());
+
+    std::string programdir = dirpart(startupstate.selfpath);
+    if (fileexists((programdir + portablemarker).c_str())) {
+        startupstate.tempdir = programdir;
+    } else {
+        char temp[MAX_PATH];
+        DWORD length = GetTempPathA(sizeof temp, temp);
+        // Without a temporary folder the copies go beside the program, as in portable mode.
+        if (length == 0 || length >= sizeof temp)
+            startupstate.tempdir = programdir;
+        else
+            startupstate.tempdir = temp;
+    }
+    if (startupstate.tempdir.empty() || startupstate.tempdir.back() != '\\')
+        startupstate.tempdir += '\\';
+}
+
+void parseswitches(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        for (const SwitchEntry& entry : switches) {
+            if (_strnicmp(argument, entry.name, std::strlen(entry.name)) != 0) continue;
+            const char* colon = std::strchr(argument, ':');
+            if (!colon) {
+                showerror("格式不正確的指令行參數!");
+                endprocess(-1);
+            }
+            entry.handler(colon + 1);
+            break;
+        }
+    }
+}
+
+void showerror(const char* text) {
+    MessageBoxA(nullptr, text, "Hushpad::error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool fileexists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string dirpart(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(0, slash + 1);
+}
+
+bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out) {
+    char name[MAX_PATH];
+    int n = std::snprintf(name, sizeof name, "%s%s-%04X.%s", prefix.c_str(), base,
+                          static_cast<unsigned>(std::rand()), extension);
+    if (n < 0 || n >= static_cast<int>(sizeof name)) return false;
+    out = name;
+    return true;
+}

@@ -1,0 +1,111 @@
+// The program's entry point: start-up, the way the run takes, the editing phase with its
+// message loop, and the hand-back of a temporary copy to its carrier.
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "aes.h"
+#include "document.h"
+#include "fileenddata.h"
+#include "relaunch.h"
+#include "startup.h"
+#include "../ui/about.h"
+#include "../ui/finder.h"
+#include "../ui/mainwindow.h"
+#include "../ui/passphrase.h"
+#include "../ui/resource.h"
+
+namespace {
+
+// Global atoms outlive the process that added them, so every way out must give it back.
+struct LinkAtom {
+    LinkAtom() { registerlinkatom(); }
+    ~LinkAtom() { releaselinkatom(); }
+    LinkAtom(const LinkAtom&) = delete;
+    LinkAtom& operator=(const LinkAtom&) = delete;
+};
+
+// Until the main window's destruction posts the quit message. The accelerator table is a
+// resource of the module and goes with it.
+void messageloop(HWND window) {
+    HACCEL accelerators =
+        LoadAcceleratorsA(startupstate.hinstance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    MSG message;
+    // GetMessageA gives -1 for a failed call; taking that as a message would spin for ever.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (Finder::instance().dialogmessage(&message)) continue;
+        if (accelerators && TranslateAcceleratorA(window, accelerators, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The way of the run, up to the point where the document is ready for the editor. Returns false
+// with the exit code in code when the run ends without a window.
+bool prepare(Document& document, int& code) {
+    const std::string& editpath = startupstate.editpath;
+    if (editpath.empty()) {
+        bool carrier = false;
+        try {
+            carrier = FileEndData(startupstate.selfpath, true).found();
+        } catch (const FEDError&) {
+            showerror("程式檔案已損毀!");
+            code = -1;
+            return false;
+        }
+        if (!carrier) return true;
+        code = launchtempcopy() ? 0 : -1;
+        return false;
+    }
+    switch (opencarrier(editpath, document, askpassphrase)) {
+    case OpenResult::opened:
+        return true;
+    case OpenResult::notrailer:
+        showerror("載入檔案錯誤!");
+        code = -1;
+        return false;
+    case OpenResult::failed:
+        code = -1;
+        return false;
+    case OpenResult::cancelled:
+        break;
+    }
+    code = 0;
+    return false;
+}
+
+int run() {
+    LinkAtom linkatom;
+    std::unique_ptr<Document> document(new Document);
+    int code = 0;
+    if (!prepare(*document, code)) return code;
+    {
+        std::unique_ptr<MainWindow> window;
+        try {
+            Document* handed = document.release();
+            window.reset(new MainWindow(handed));
+        } catch (const std::runtime_error&) {
+            showerror("無法建立主視窗!");
+            return -1;
+        }
+        // The title names the carrier, not the temporary copy that runs.
+        if (!startupstate.editpath.empty()) window->settitle(startupstate.editpath.c_str());
+        messageloop(window->handle());
+    }
+    // After the note is wiped with the window object, and last, so the copy ends right after
+    // starting the carrier that waits to delete it.
+    if (startupstate.editmode)
+        runprogram(startupstate.editpath, quotedswitch("-erase:", startupstate.selfpath));
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    startup();
+    aesbuildtables();
+    parseswitches(__argc, __argv);
+    return run();
+}
