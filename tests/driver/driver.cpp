@@ -57,7 +57,9 @@ BOOL CALLBACK visitbox(HWND window, LPARAM context) {
     WindowQuery query;
     query.classname = "#32770";
     query.processid = search->processid;
-    if (matches(window, query) && GetDlgItem(window, 0xFFFF)) {
+    // The passphrase dialogs' labels are static 0xFFFF too; a message box has no edit control.
+    if (matches(window, query) && GetDlgItem(window, 0xFFFF) &&
+        !FindWindowExA(window, nullptr, "Edit", nullptr)) {
         search->found = window;
         return FALSE;
     }

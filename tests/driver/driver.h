@@ -96,7 +96,9 @@ HWND findwindow(const WindowQuery& query);
 HWND waitwindow(const WindowQuery& query, DWORD timeout = kwait);
 // A visible dialog (#32770) with the given caption (null: any) of the process (0: any).
 HWND waitdialog(const char* caption, DWORD processid = 0, DWORD timeout = kwait);
-// A visible message box (a dialog holding a static with ID 0xFFFF) of the process.
+// A visible message box of the process: a dialog holding a static with ID 0xFFFF and no edit
+// control (labels of ordinary dialogs have that ID too; the About box also fits, so wait for it
+// by caption instead).
 HWND waitmessagebox(DWORD processid = 0, DWORD timeout = kwait);
 // True when window no longer exists (or is hidden) within timeout.
 bool waitgone(HWND window, DWORD timeout = kwait);
