@@ -10,9 +10,7 @@
 #include "editor.h"
 #include "mainwindow.h"
 #include "mainwindowimpl.h"
-
-// Until the passphrase dialogs have their header.
-bool asknewpassphrase(Plaintext& out);
+#include "passphrase.h"
 
 namespace {
 
