@@ -1,0 +1,360 @@
+// Running hushpad-cli as a real process, test folders, and carriers made with the container.
+#include "cliharness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "fileenddata.h"
+#include "plaintext.h"
+#include "sealednote.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string slurp(std::FILE* f) {
+    std::string out;
+    std::rewind(f);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    return out;
+}
+
+}  // namespace
+
+std::string platformpath(const std::string& linuxpath) {
+#ifdef _WIN32
+    std::string out = linuxpath;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return !linuxpath.empty() && linuxpath[0] == '/' ? "Z:" + out : out;
+#else
+    return linuxpath;
+#endif
+}
+
+std::string toolpath() {
+    return platformpath(HUSHPAD_CLI_PATH);
+}
+
+std::string inside(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+    return folder + "\\" + name;
+#else
+    return folder + "/" + name;
+#endif
+}
+
+std::string testfolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '-';
+    std::string root = platformpath(environment("HUSHPAD_BUILD"));
+    if (root.empty()) root = fs::temp_directory_path().string();
+    std::string folder = inside(inside(inside(root, "testdata"), "cli"), name);
+    std::error_code ignored;
+    // An earlier, failed run may have left the folder read-only.
+    fs::permissions(folder, fs::perms::all, ignored);
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string readbytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writebytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+void makefolder(const std::string& path) {
+    fs::create_directories(path);
+}
+
+void copyfile(const std::string& from, const std::string& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("Hushpad-", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string fakeprogram(uint32_t size) {
+    std::string program(size, '\0');
+    uint32_t state = 0x12345678;
+    for (uint32_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        program[i] = static_cast<char>(state >> 24);
+    }
+    program[0] = 'M';
+    program[1] = 'Z';
+    return program;
+}
+
+std::string lines(const std::vector<std::string>& answers) {
+    std::string out;
+    for (const std::string& a : answers) out += a + "\n";
+    return out;
+}
+
+std::string keybytes(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+std::string asoutput(const std::string& crlftext) {
+#ifdef _WIN32
+    return crlftext;
+#else
+    std::string out;
+    for (size_t i = 0; i < crlftext.size(); ++i)
+        if (!(crlftext[i] == '\r' && i + 1 < crlftext.size() && crlftext[i + 1] == '\n'))
+            out += crlftext[i];
+    return out;
+#endif
+}
+
+namespace {
+
+Plaintext plain(const std::string& bytes) {
+    Plaintext p;
+    p.append(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return p;
+}
+
+}  // namespace
+
+void sealcarrier(const std::string& path, const std::string& program, const std::string& text,
+                 const std::string& passphrasebytes, bool readonly, bool maximized,
+                 uint32_t width, uint32_t height) {
+    SealedNote note;
+    note.setkey(plain(passphrasebytes));
+    note.settext(plain(text));
+    note.setreadonly(readonly);
+    note.setmaximized(maximized);
+    note.setwindowsize(width, height);
+    std::vector<unsigned char> data;
+    note.serialize(data);
+    writebytes(path, program);
+    FileEndData trailer(path, false);
+    ASSERT_TRUE(trailer.write(data));
+}
+
+bool opens(const std::string& carrier, const std::string& passphrasebytes) {
+    FileEndData trailer(carrier, true);
+    std::vector<unsigned char> data;
+    SealedNote note;
+    if (!trailer.found() || !trailer.read(data) || !note.parse(data)) return false;
+    note.setkey(plain(passphrasebytes));
+    return note.checkkey();
+}
+
+CliResult runcli(std::vector<std::string> args, const std::string& input) {
+    CliRun run;
+    run.args = std::move(args);
+    run.input = input;
+    return runcli(run);
+}
+
+#ifdef _WIN32
+
+CliResult runcli(const CliRun& run) {
+    CliResult result;
+    std::string tool = run.tool.empty() ? toolpath() : run.tool;
+    std::string commandline = "\"" + tool + "\"";
+    for (const std::string& arg : run.args) commandline += " \"" + arg + "\"";
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readend, writeend;
+    CreatePipe(&readend, &writeend, &inherit,
+               static_cast<DWORD>(run.input.size() + 65536));
+    SetHandleInformation(writeend, HANDLE_FLAG_INHERIT, 0);
+    DWORD written = 0;
+    if (!run.input.empty())
+        WriteFile(writeend, run.input.data(), static_cast<DWORD>(run.input.size()), &written,
+                  nullptr);
+    CloseHandle(writeend);
+
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readend;
+    startup.hStdOutput = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    startup.hStdError = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(err)));
+    SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process = {};
+    // Without a console the tool has no terminal to prompt on, as in a script.
+    if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                       nullptr, nullptr, &startup, &process)) {
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.code = static_cast<int>(code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    } else {
+        result.code = 127;
+    }
+    CloseHandle(readend);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+#else
+
+namespace {
+
+void feed(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+CliResult runcli(const CliRun& run) {
+    // A tool that ends without reading its input must not take the test down with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    CliResult result;
+    std::string tool = run.tool.empty() ? toolpath() : run.tool;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    int input[2], extra[2] = {-1, -1};
+    if (pipe(input) != 0 || (run.hasfd3 && pipe(extra) != 0)) return result;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    struct passwd* nobody = run.unprivileged && geteuid() == 0 ? getpwnam("nobody") : nullptr;
+
+    pid_t child = fork();
+    if (child == 0) {
+        // A session of its own has no controlling terminal: the tool cannot prompt anyone.
+        setsid();
+        dup2(input[0], 0);
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        if (run.hasfd3) dup2(extra[0], 3);
+        for (int fd = 4; fd < 64; ++fd) close(fd);
+        if (run.filesizelimit) {
+            struct rlimit limit = {run.filesizelimit, run.filesizelimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // Ignored, so that an over-long write fails with EFBIG instead of killing the tool.
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        if (nobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                       setuid(nobody->pw_uid) != 0))
+            _exit(126);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(input[0]);
+    if (run.hasfd3) close(extra[0]);
+    // Small inputs fit the pipe; larger ones would need the reader, so feed them after the start.
+    feed(input[1], run.input);
+    if (run.hasfd3) feed(extra[1], run.fd3);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child)
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+#endif
+
+std::string unseal(const std::string& carrier, const std::string& passphrasebytes) {
+    FileEndData trailer(carrier, true);
+    std::vector<unsigned char> data;
+    SealedNote note;
+    if (!trailer.found() || !trailer.read(data) || !note.parse(data)) return "";
+    note.setkey(plain(passphrasebytes));
+    Plaintext text;
+    if (!note.gettext(text)) return "";
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+void CliTest::SetUp() {
+    folder = testfolder();
+    program = path("Hushpad.exe");
+    programbytes = fakeprogram();
+    writebytes(program, programbytes);
+}
+
+CliResult CliTest::write(const std::string& carrier, const std::string& text,
+                         const std::vector<std::string>& answers, std::vector<std::string> extra) {
+    std::string input = inside(folder + "-input", "text.txt");
+    fs::create_directories(folder + "-input");
+    writebytes(input, text);
+    std::vector<std::string> args = {"write", carrier, "-i", input, "--passphrase-fd", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CliResult result = runcli(args, lines(answers));
+    std::error_code ignored;
+    fs::remove_all(folder + "-input", ignored);
+    return result;
+}
+
+CliResult CliTest::read(const std::string& carrier, const std::string& passphrase,
+                        std::vector<std::string> extra) {
+    std::vector<std::string> args = {"read", carrier, "--passphrase-fd", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runcli(args, lines({passphrase}));
+}
+
+CliResult CliTest::passwd(const std::string& carrier, const std::vector<std::string>& answers) {
+    return runcli({"passwd", carrier, "--passphrase-fd", "0"}, lines(answers));
+}

@@ -1,0 +1,101 @@
+// What the hushpad-cli tests share: running the real tool as a separate process with real pipes
+// and files (natively and under wine), a fresh folder per test, and carriers made or taken apart
+// with the container itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct CliResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+struct CliRun {
+    std::vector<std::string> args;  // after the tool's name
+    std::string input;              // standard input, through a pipe
+    // Natively: lines on descriptor 3, through a second pipe, when hasfd3 is set.
+    std::string fd3;
+    bool hasfd3 = false;
+    // Natively: the child's file-size limit in bytes (RLIMIT_FSIZE, which binds root too); 0: none.
+    uint64_t filesizelimit = 0;
+    // Natively: run as the unprivileged user "nobody" when the tests run as root.
+    bool unprivileged = false;
+    // The tool to run; empty: the one under test.
+    std::string tool;
+};
+
+// Runs the tool with no terminal or console (so it can never prompt the person running the
+// tests) and returns its exit code and what it wrote. code is 127 when it could not be started.
+CliResult runcli(const CliRun& run);
+// The common case: args, and text for standard input.
+CliResult runcli(std::vector<std::string> args, const std::string& input = "");
+
+// Path of the hushpad-cli under test, as this platform names it.
+std::string toolpath();
+// A path as the tool under test sees it (a Linux path becomes Z:\... under wine).
+std::string platformpath(const std::string& linuxpath);
+
+// A fresh, empty folder HUSHPAD_BUILD/testdata/cli/<suite>.<test> for the running test.
+std::string testfolder();
+// folder joined with name.
+std::string inside(const std::string& folder, const std::string& name);
+
+std::string readbytes(const std::string& path);
+void writebytes(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+void makefolder(const std::string& path);
+void copyfile(const std::string& from, const std::string& to);
+// Names of the save's temporary files (Hushpad-XXXX.tmp) left in folder.
+std::vector<std::string> leftovers(const std::string& folder);
+
+// The stand-in for Hushpad.exe: size bytes that start like an executable and are the same in
+// every run.
+std::string fakeprogram(uint32_t size = 24576);
+
+// Lines for --passphrase-fd: each answer followed by a line break.
+std::string lines(const std::vector<std::string>& answers);
+
+// Writes a carrier made with the container at path: program bytes, then the note sealed under
+// passphrasebytes (the exact bytes the key is made from, zero byte included) with these header
+// fields.
+void sealcarrier(const std::string& path, const std::string& program, const std::string& text,
+                 const std::string& passphrasebytes, bool readonly = false,
+                 bool maximized = false, uint32_t width = 0, uint32_t height = 0);
+
+// True when the carrier's note verifies under the key made from passphrasebytes.
+bool opens(const std::string& carrier, const std::string& passphrasebytes);
+// The passphrase bytes for an ASCII or code-page text: the text and its zero byte.
+std::string keybytes(const std::string& text);
+
+// The tool's output of a stored note text: CR LF as LF natively, unchanged on Windows.
+std::string asoutput(const std::string& crlftext);
+
+// The note text a carrier holds, unsealed in-process under passphrasebytes; empty when it does
+// not open.
+std::string unseal(const std::string& carrier, const std::string& passphrasebytes);
+
+// A test with a fresh folder holding a stand-in program, and the tool's commands as a script
+// would call them: passphrases on standard input (--passphrase-fd 0), the text from a file.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::string path(const std::string& name) const { return inside(folder, name); }
+    // write CARRIER -i <text in a file> --passphrase-fd 0, with answers as input lines.
+    CliResult write(const std::string& carrier, const std::string& text,
+                    const std::vector<std::string>& answers,
+                    std::vector<std::string> extra = {});
+    // read CARRIER --passphrase-fd 0 [extra...]
+    CliResult read(const std::string& carrier, const std::string& passphrase,
+                   std::vector<std::string> extra = {});
+    CliResult passwd(const std::string& carrier, const std::vector<std::string>& answers);
+
+    std::string folder;
+    std::string program;  // folder/Hushpad.exe: the stand-in program bytes
+    std::string programbytes;
+};

@@ -1,0 +1,145 @@
+// A save that meets an obstacle leaves the old carrier exactly as it was, still opening with its
+// old passphrase, and no temporary file behind. The obstacles are real ones that also stop root,
+// which CI runs as (a read-only file does not).
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "cliharness.h"
+
+namespace {
+
+struct Save {
+    const char* name;
+    std::vector<std::string> args;  // after the carrier
+    std::vector<std::string> answers;
+};
+
+CliRun saverun(const Save& save, const std::string& carrier, const std::string& textfile) {
+    CliRun run;
+    run.args = {save.args[0], carrier};
+    run.args.insert(run.args.end(), save.args.begin() + 1, save.args.end());
+    if (save.args[0] == "write") run.args.insert(run.args.end(), {"-i", textfile});
+    run.args.insert(run.args.end(), {"--passphrase-fd", "0"});
+    run.input = lines(save.answers);
+    return run;
+}
+
+const Save saves[] = {
+    {"write", {"write"}, {"old"}},
+    {"passwd", {"passwd"}, {"old", "new", "new"}},
+};
+
+}  // namespace
+
+using BlockedSave = CliTest;
+
+#ifdef _WIN32
+
+// Wine, like Windows, refuses to replace or delete a file that another process holds open
+// without delete sharing, and refuses any open of a file held without sharing.
+TEST_F(BlockedSave, CarrierHeldOpenByAnotherProgram) {
+    struct Holder {
+        const char* name;
+        DWORD share;
+        const char* message;
+    } holders[] = {
+        {"readers allowed", FILE_SHARE_READ, "could not replace"},
+        {"no sharing", 0, "cannot be read"},
+    };
+    std::string text = path("text.txt");
+    writebytes(text, "new text");
+    for (const Holder& h : holders) {
+        for (const Save& s : saves) {
+            SCOPED_TRACE(std::string(h.name) + ", " + s.name);
+            std::string carrier = path("note.exe");
+            sealcarrier(carrier, programbytes, "old text", keybytes("old"));
+            std::string before = readbytes(carrier);
+            HANDLE held = CreateFileA(carrier.c_str(), GENERIC_READ, h.share, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            CliResult result = runcli(saverun(s, carrier, text));
+            CloseHandle(held);
+            EXPECT_EQ(result.code, 1);
+            EXPECT_NE(result.err.find(h.message), std::string::npos) << result.err;
+            EXPECT_TRUE(readbytes(carrier) == before);
+            EXPECT_EQ(unseal(carrier, keybytes("old")), "old text");
+            EXPECT_TRUE(leftovers(folder).empty());
+        }
+    }
+}
+
+#else
+
+// RLIMIT_FSIZE binds root as well: a limit below the program stops the copy, one just above it
+// stops the note's trailer.
+TEST_F(BlockedSave, FileSizeLimitStopsTheCopyOrTheTrailer) {
+    struct Limit {
+        const char* name;
+        uint64_t bytes;
+        const char* message;
+    } limits[] = {
+        {"copy of the program", 1000, "could not copy the program"},
+        {"trailer", programbytes.size() + 10, "could not write the note"},
+    };
+    std::string text = inside(folder + "-text", "text.txt");
+    makefolder(folder + "-text");
+    writebytes(text, "new text");
+    for (const Limit& l : limits) {
+        for (const Save& s : saves) {
+            SCOPED_TRACE(std::string(l.name) + ", " + s.name);
+            std::string carrier = path("note.exe");
+            sealcarrier(carrier, programbytes, "old text", keybytes("old"));
+            std::string before = readbytes(carrier);
+            CliRun run = saverun(s, carrier, text);
+            run.filesizelimit = l.bytes;
+            CliResult result = runcli(run);
+            EXPECT_EQ(result.code, 1);
+            EXPECT_NE(result.err.find(l.message), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("is unchanged"), std::string::npos) << result.err;
+            EXPECT_TRUE(readbytes(carrier) == before);
+            EXPECT_EQ(unseal(carrier, keybytes("old")), "old text");
+            EXPECT_TRUE(leftovers(folder).empty());
+        }
+    }
+}
+
+// A folder the user may not write to. Root may write anywhere, so as root the tool runs as the
+// unprivileged user nobody, which can read the carrier but not create the temporary file.
+TEST_F(BlockedSave, ReadOnlyFolder) {
+    std::string text = inside(folder + "-text", "text.txt");
+    makefolder(folder + "-text");
+    writebytes(text, "new text");
+    CliRun probe;
+    probe.args = {"--version"};
+    probe.unprivileged = true;
+    if (runcli(probe).code != 0) GTEST_SKIP() << "the tool cannot be run as nobody here";
+    ::chmod(text.c_str(), 0644);
+    ::chmod((folder + "-text").c_str(), 0755);
+    for (const Save& s : saves) {
+        SCOPED_TRACE(s.name);
+        std::string carrier = path("note.exe");
+        ::chmod(folder.c_str(), 0755);
+        sealcarrier(carrier, programbytes, "old text", keybytes("old"));
+        ::chmod(carrier.c_str(), 0644);
+        ::chmod(folder.c_str(), 0555);
+        std::string before = readbytes(carrier);
+        CliRun run = saverun(s, carrier, text);
+        run.unprivileged = true;
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("is unchanged"), std::string::npos) << result.err;
+        EXPECT_TRUE(readbytes(carrier) == before);
+        EXPECT_EQ(unseal(carrier, keybytes("old")), "old text");
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+    ::chmod(folder.c_str(), 0755);
+}
+
+#endif

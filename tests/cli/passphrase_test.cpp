@@ -1,0 +1,184 @@
+// How the tool asks for passphrases and which bytes it makes the key from: they must be the bytes
+// Hushpad's dialog hands over on a Windows with that ANSI code page, or a carrier written here
+// would not open there.
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "cliharness.h"
+
+using PassphraseBytes = CliTest;
+
+TEST_F(PassphraseBytes, KeyIsMadeFromTheCodePageBytesAndAZero) {
+    struct Case {
+        const char* name;
+        std::string typed;     // UTF-8, as a terminal or script gives it
+        const char* codepage;
+        std::string bytes;     // what the Windows dialog would hand over, before the zero byte
+    } cases[] = {
+        {"ASCII", "Secret 123", "950", "Secret 123"},
+        {"empty", "", "950", ""},
+        {"Chinese", u8"密碼", "950", "\xB1\x4B\xBD\x58"},
+        {"trail bytes that look like a backslash", u8"許功蓋", "950", "\xB3\x5C\xA5\x5C\xBB\x5C"},
+        {"euro sign", u8"€", "950", "\xA3\xE1"},
+        // Regression: glibc's Big5 table gives A2 A4, where Windows writes the ETEN code.
+        {"double-line box character", u8"═╞╡╪", "950", "\xF9\xF9\xF9\xE9\xF9\xEB\xF9\xEA"},
+        {"Western European", u8"café", "1252", "caf\xE9"},
+        {"UTF-8 code page", u8"密碼", "65001", u8"密碼"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string carrier = path("note.exe");
+        CliResult written = write(carrier, "text", {c.typed, c.typed},
+                                  {"--program", program, "--codepage", c.codepage});
+        ASSERT_EQ(written.code, 0) << written.err;
+        EXPECT_TRUE(opens(carrier, keybytes(c.bytes)));
+        CliResult back = read(carrier, c.typed, {"--codepage", c.codepage});
+        EXPECT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(back.out, "text");
+        std::remove(carrier.c_str());
+    }
+}
+
+TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        const char* codepage;
+        const char* message;
+    } cases[] = {
+        {"accented letter in 950", u8"café", "950", "code page 950 cannot represent"},
+        {"outside the basic plane", u8"pass😀", "950", "code page 950 cannot represent"},
+        {"Chinese in 1252", u8"密碼", "1252", "code page 1252 cannot represent"},
+        {"NUL character", std::string("a\0b", 3), "950", "cannot represent"},
+        {"not UTF-8", "pass\xFF", "950", "not valid UTF-8"},
+        {"unknown code page", "pass", "12345", "code page 12345 is not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string carrier = path("note.exe");
+        CliResult written = write(carrier, "text", {c.typed, c.typed},
+                                  {"--program", program, "--codepage", c.codepage});
+        EXPECT_EQ(written.code, 1);
+        EXPECT_NE(written.err.find(c.message), std::string::npos) << written.err;
+        EXPECT_FALSE(exists(carrier));
+    }
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+using PassphraseLines = CliTest;
+
+TEST_F(PassphraseLines, OneLinePerQuestionFromAPipe) {
+    std::string carrier = path("note.exe");
+#ifdef _WIN32
+    // The text comes from a file; the passphrases through the standard-input pipe.
+    CliResult written = write(carrier, "text", {"first\r", "first\r"}, {"--program", program});
+#else
+    // The text on standard input, the passphrases on a pipe of their own, with CR LF lines.
+    CliRun run;
+    run.args = {"write", carrier, "--program", program, "--passphrase-fd", "3"};
+    run.input = "text";
+    run.hasfd3 = true;
+    run.fd3 = "first\r\nfirst\r\nnot asked\n";
+    CliResult written = runcli(run);
+#endif
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_TRUE(opens(carrier, keybytes("first")));
+    EXPECT_EQ(unseal(carrier, keybytes("first")), "text");
+}
+
+TEST_F(PassphraseLines, MissingAnswersAndAmbiguousInputAreRefused) {
+    std::string carrier = path("note.exe");
+    CliResult shortanswer = write(carrier, "text", {"only once"}, {"--program", program});
+    EXPECT_EQ(shortanswer.code, 1);
+    EXPECT_NE(shortanswer.err.find("descriptor 0 ended before the passphrase"), std::string::npos)
+        << shortanswer.err;
+
+    CliResult both = runcli({"write", carrier, "--program", program, "--passphrase-fd", "0"},
+                            "text\npw\npw\n");
+    EXPECT_EQ(both.code, 64);
+    EXPECT_NE(both.err.find("standard input cannot carry both"), std::string::npos) << both.err;
+
+    // The tests run the tool without a terminal, as a script in the background would.
+    CliResult noterminal = runcli({"write", carrier, "--program", program}, "text");
+    EXPECT_EQ(noterminal.code, 1);
+    EXPECT_NE(noterminal.err.find("no terminal"), std::string::npos) << noterminal.err;
+    EXPECT_FALSE(exists(carrier));
+}
+
+using WrongPassphrase = CliTest;
+
+TEST_F(WrongPassphrase, ReadWritesNothing) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "the secret", keybytes("right"));
+    std::string fresh = path("fresh.txt");
+    std::string existing = path("existing.txt");
+    writebytes(existing, "keep me");
+
+    CliResult tostdout = read(carrier, "wrong");
+    EXPECT_EQ(tostdout.code, 2);
+    EXPECT_EQ(tostdout.out, "");
+    EXPECT_NE(tostdout.err.find("invalid passphrase"), std::string::npos) << tostdout.err;
+
+    EXPECT_EQ(read(carrier, "wrong", {"-o", fresh}).code, 2);
+    EXPECT_FALSE(exists(fresh));
+    EXPECT_EQ(read(carrier, "wrong", {"-o", existing}).code, 2);
+    EXPECT_EQ(readbytes(existing), "keep me");
+
+    EXPECT_EQ(read(carrier, "right", {"-o", existing}).code, 0);
+    EXPECT_EQ(readbytes(existing), "the secret");
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// Everything the terminal shows until the text contains until (or the child ends).
+std::string screen(int master, std::string& seen, const std::string& until) {
+    for (int waited = 0; seen.find(until) == std::string::npos && waited < 200; ++waited) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[512];
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    return seen;
+}
+
+}  // namespace
+
+using Terminal = CliTest;
+
+TEST_F(Terminal, PassphraseIsTypedWithoutEcho) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "shown text", keybytes("Typed-Secret-42"));
+    std::string tool = toolpath();
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(tool.c_str(), tool.c_str(), "read", carrier.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    screen(master, seen, "Passphrase for ");
+    ASSERT_NE(seen.find("Passphrase for " + carrier + ": "), std::string::npos) << seen;
+    const char typed[] = "Typed-Secret-42\n";
+    ASSERT_EQ(::write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    screen(master, seen, "shown text");
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("shown text"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Typed-Secret"), std::string::npos) << seen;
+}
+
+#endif
