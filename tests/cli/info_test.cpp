@@ -122,7 +122,9 @@ TEST_F(DamagedCarrier, EachKindIsNamedAndTheCarrierIsNeverReplaced) {
 
         CliResult info = runcli({"info", carrier});
         EXPECT_EQ(info.code, c.infocode) << info.err;
-        if (c.infomessage) EXPECT_NE(info.err.find(c.infomessage), std::string::npos) << info.err;
+        if (c.infomessage) {
+            EXPECT_NE(info.err.find(c.infomessage), std::string::npos) << info.err;
+        }
 
         std::string out = path("out.txt");
         CliResult read = this->read(carrier, "pw", {"-o", out});
