@@ -5,37 +5,24 @@
 
 #include <cstring>
 
+#include "../lifecycle/handles.h"
+
 namespace {
 
 const char settingskey[] = "Software\\Quorvel\\Hushpad";
 const char defaultface[] = "Courier New";
 const int defaultsize = 10;
 
-// Holds an open registry key; empty (null) until a Reg call returns ERROR_SUCCESS.
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey() {
-        if (key) RegCloseKey(key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY get() const { return key; }
-    HKEY* put() { return &key; }
-
-private:
-    HKEY key = nullptr;
-};
-
 }  // namespace
 
 void readfontsettings(std::string& face, int& size) {
     face = defaultface;
     size = defaultsize;
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return;
     }
+    UniqueKey key(opened);
     // LOGFONT's face field holds 32 bytes with the terminator: anything longer could never be
     // selected, so it counts as missing. The stored bytes need not end with a zero, hence the
     // search for one inside what was returned.
@@ -55,11 +42,12 @@ void readfontsettings(std::string& face, int& size) {
 }
 
 void writefontsettings(const std::string& face, int size) {
-    RegistryKey key;
+    HKEY created = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, settingskey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+                        KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS) {
         return;
     }
+    UniqueKey key(created);
     RegSetValueExA(key.get(), "fontface", 0, REG_SZ, reinterpret_cast<const BYTE*>(face.c_str()),
                    static_cast<DWORD>(face.size() + 1));
     DWORD points = static_cast<DWORD>(size);
