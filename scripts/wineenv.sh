@@ -2,8 +2,9 @@
 # persistent wineserver. Call wineenv_start DIR, and wineenv_stop when done (also on exit).
 
 wineenv_start() {
-  local dir="$1"
-  mkdir -p "$dir"
+  local dir
+  mkdir -p "$1"
+  dir="$(cd "$1" && pwd)"
   export WINEPREFIX="$dir/wineprefix"
   export WINEARCH=win32
   export WINEDEBUG=-all
