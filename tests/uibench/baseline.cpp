@@ -1,0 +1,100 @@
+// The yardstick for Hushpad's start and open: the least a RichEdit program can do. It shows a
+// window holding an empty RichEdit20A set up like Hushpad's editor and, started with -open,
+// streams the benchmark note into it when the driver posts WM_APP.
+#include <windows.h>
+#include <richedit.h>
+
+#include <cstring>
+#include <string>
+
+#include "benchtext.h"
+
+namespace {
+
+const char classname[] = "UiBench::baseline";
+
+struct Source {
+    const std::wstring* text;
+    size_t offset;  // in bytes
+};
+
+// The note as the main window holds it before the first WM_APP; empty without -open.
+std::wstring note;
+HWND editor = nullptr;
+
+DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+    auto source = reinterpret_cast<Source*>(cookie);
+    size_t total = source->text->size() * sizeof(wchar_t);
+    size_t count = static_cast<size_t>(wanted) < total - source->offset
+                       ? static_cast<size_t>(wanted)
+                       : total - source->offset;
+    std::memcpy(buffer, reinterpret_cast<const char*>(source->text->data()) + source->offset,
+                count);
+    source->offset += count;
+    *given = static_cast<LONG>(count);
+    return 0;
+}
+
+LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE: {
+        RECT client;
+        GetClientRect(window, &client);
+        // Hushpad's editor style, mode and limit, so the yardstick does the same work per
+        // character and only Hushpad's own steps make the difference.
+        editor = CreateWindowExA(0, "RichEdit20A", nullptr,
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN |
+                                     ES_NOHIDESEL | ES_AUTOVSCROLL | ES_MULTILINE,
+                                 0, 0, client.right, client.bottom, window, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+        SendMessageA(editor, EM_EXLIMITTEXT, 0, uibench::notelength);
+        return 0;
+    }
+    case WM_APP: {
+        Source source{&note, 0};
+        EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
+        SendMessageA(editor, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+        return 0;
+    }
+    case WM_SIZE:
+        MoveWindow(editor, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+        return 0;
+    case WM_ACTIVATE:
+        SetFocus(editor);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
+    if (!LoadLibraryA("RichEd20.DLL")) return 1;
+    // Made before the window shows, so it stays out of the driver's measurement.
+    if (std::strstr(commandline, "-open")) note = uibench::notetext();
+
+    WNDCLASSEXA record = {};
+    record.cbSize = sizeof record;
+    record.style = CS_HREDRAW | CS_VREDRAW;
+    record.lpfnWndProc = windowproc;
+    record.hInstance = instance;
+    record.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    record.lpszClassName = classname;
+    if (!RegisterClassExA(&record)) return 1;
+    HWND window = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, "baseline",
+                                  WS_OVERLAPPEDWINDOW, 0, 0, 480, 320, nullptr, nullptr,
+                                  instance, nullptr);
+    if (!window) return 1;
+    ShowWindow(window, SW_SHOW);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}

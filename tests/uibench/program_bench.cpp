@@ -1,0 +1,223 @@
+// Benchmark of Hushpad's start and open, driven from outside as a user meets them, each against
+// the bare RichEdit program (uibench_baseline) measured in the same run:
+//   start: from CreateProcess to a visible main window with its visible RichEdit20A child, for
+//          a bare Hushpad.exe (a new document) and for the baseline;
+//   open:  from pressing OK in the passphrase dialog of a carrier holding the benchmark note to
+//          the editor reporting the note's full length, against the baseline streaming the
+//          same text into its already shown editor when asked.
+// Usage: uibench_program [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line
+// per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>".
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aes.h"
+#include "benchtext.h"
+#include "carrierfile.h"
+#include "driver.h"
+#include "plaintext.h"
+#include "sealednote.h"
+
+namespace {
+
+// CP950 bytes: the source is compiled with the program's execution character set.
+const char passphrasecaption[] = "Hushpad: 請輸入密碼";
+const char passphrase[] = "bench";
+const int passphraseedit = 1001;
+const int okbutton = 3;
+// Generous: a shared machine may stall a start for seconds, and a 4 MB stream under Wine is slow.
+const double patience = 120;
+
+struct Found {
+    DWORD processid;
+    const char* classname;
+    bool visible;  // only visible windows count
+    HWND window;
+};
+
+BOOL CALLBACK visit(HWND window, LPARAM context) {
+    auto found = reinterpret_cast<Found*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != found->processid || (found->visible && !IsWindowVisible(window))) return TRUE;
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, found->classname) != 0) return TRUE;
+    found->window = window;
+    return FALSE;
+}
+
+HWND toplevel(DWORD processid, const char* classname, bool visible) {
+    Found found{processid, classname, visible, nullptr};
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// The process's editor once it is shown: a visible top-level window of classname with a visible
+// RichEdit20A child. Polled every millisecond, since a start takes a few hundred of them.
+HWND waitshown(DWORD processid, const char* classname, double t0) {
+    while (uibench::now() - t0 < patience) {
+        HWND window = toplevel(processid, classname, true);
+        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20A", nullptr) : nullptr;
+        if (editor && IsWindowVisible(editor)) return window;
+        Sleep(1);
+    }
+    return nullptr;
+}
+
+// Waits until the editor of the process's window of classname (shown or not yet) reports
+// length characters. The query waits for the program's thread, so while a stream runs it
+// returns only when the stream is done.
+bool waitlength(DWORD processid, const char* classname, int length, double t0) {
+    while (uibench::now() - t0 < patience) {
+        HWND window = toplevel(processid, classname, false);
+        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20A", nullptr) : nullptr;
+        DWORD_PTR reported = 0;
+        if (editor &&
+            SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL,
+                                static_cast<UINT>(patience * 1000), &reported) &&
+            static_cast<int>(reported) == length)
+            return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "uibench_program: %s\n", what);
+    std::exit(1);
+}
+
+double timestart(const std::string& commandline, const char* classname) {
+    driver::Process process;
+    double t0 = uibench::now();
+    if (!process.start(commandline)) fail("cannot start a program");
+    if (!waitshown(process.id(), classname, t0)) fail("no editor window appeared");
+    return uibench::now() - t0;
+}
+
+double timebaselineopen(const std::string& baseline) {
+    driver::Process process;
+    if (!process.start(driver::quote(baseline) + " -open")) fail("cannot start the baseline");
+    HWND window = waitshown(process.id(), "UiBench::baseline", uibench::now());
+    if (!window) fail("the baseline window did not appear");
+    double t0 = uibench::now();
+    PostMessageA(window, WM_APP, 0, 0);
+    if (!waitlength(process.id(), "UiBench::baseline", uibench::notelength, t0))
+        fail("the baseline editor never held the whole note");
+    return uibench::now() - t0;
+}
+
+void removetempcopies(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "Hushpad-*.exe").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do DeleteFileA((folder + data.cFileName).c_str());
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+double timehushpadopen(const std::string& carrier, const std::string& folder) {
+    // The carrier hands over to a temporary copy beside it (the folder is portable) and ends;
+    // the copy asks for the passphrase.
+    driver::Process starter;
+    if (!starter.start(driver::quote(carrier))) fail("cannot start the carrier");
+    HWND dialog = driver::waitdialog(passphrasecaption, 0, static_cast<DWORD>(patience * 1000));
+    if (!dialog) fail("no passphrase dialog appeared");
+    driver::Process copy;
+    if (!copy.attach(driver::windowprocess(dialog))) fail("cannot open the temporary copy");
+    if (!driver::setitemtext(dialog, passphraseedit, passphrase)) fail("cannot type the passphrase");
+    double t0 = uibench::now();
+    if (!driver::click(dialog, okbutton)) fail("cannot press OK");
+    if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, t0))
+        fail("Hushpad's editor never held the whole note");
+    double elapsed = uibench::now() - t0;
+    // Closing would first have to empty 4 MB out of the editor, which Wine does very slowly.
+    copy.kill();
+    DWORD code;
+    starter.wait(driver::kwait, code);
+    removetempcopies(folder);
+    return elapsed;
+}
+
+void makecarrier(const std::string& program, const std::string& carrier) {
+    std::string utf8 = uibench::noteutf8();
+    Plaintext text;
+    text.append(utf8.data(), static_cast<uint32_t>(utf8.size()));
+    Plaintext key;
+    key.append(passphrase, sizeof passphrase);  // the dialog's form: the characters and a zero
+    SealedNote note;
+    note.setkey(key);
+    note.settext(text);
+    std::string tmp = carrier + ".tmp";
+    if (!copywritable(program.c_str(), tmp.c_str()) ||
+        finishcarrier(note, tmp, carrier) != CarrierWrite::ok)
+        fail("cannot write the benchmark carrier");
+}
+
+struct Figure {
+    const char* name;
+    std::vector<double> hushpad;
+    std::vector<double> baseline;
+    double target;
+};
+
+void report(const Figure& figure) {
+    double h = uibench::median(figure.hushpad);
+    double b = uibench::median(figure.baseline);
+    std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target %.1f runs %u\n",
+                figure.name, h, b, b > 0 ? h / b : 0, figure.target,
+                static_cast<unsigned>(figure.hushpad.size()));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    if (runs < 1) runs = 1;
+    std::string exe = driver::hushpadexe();
+    if (exe.empty()) fail("HUSHPAD_EXE is not set");
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string here(self);
+    here.resize(here.find_last_of('\\') + 1);
+    std::string baseline = here + "uibench_baseline.exe";
+
+    std::string folder = driver::freshfolder("uibench");
+    if (folder.empty()) fail("cannot make the benchmark folder (HUSHPAD_BUILD)");
+    std::string program = folder + "Hushpad.exe";
+    std::string carrier = folder + "note.exe";
+    if (!CopyFileA(exe.c_str(), program.c_str(), FALSE)) fail("cannot copy Hushpad.exe");
+    // Temporary copies beside the carrier, where the benchmark can clear them away.
+    driver::writefile(folder + "Hushpad.portable", "");
+    aesbuildtables();
+    makecarrier(program, carrier);
+
+    Figure start{"start", {}, {}, 1.2};
+    // One unmeasured round first: the first start of a file pays for reading it from disk.
+    timestart(driver::quote(baseline), "UiBench::baseline");
+    timestart(driver::quote(program), "Hushpad::main");
+    for (int run = 0; run < runs; ++run) {
+        // Alternating which goes first keeps a slow patch of the machine from landing on one side.
+        if (run % 2) start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
+        start.baseline.push_back(timestart(driver::quote(baseline), "UiBench::baseline"));
+        if (!(run % 2)) start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
+    }
+    report(start);
+
+    Figure open{"open", {}, {}, 1.5};
+    int openruns = runs < 5 ? runs : 5;
+    for (int run = 0; run < openruns; ++run) {
+        if (run % 2) open.hushpad.push_back(timehushpadopen(carrier, folder));
+        open.baseline.push_back(timebaselineopen(baseline));
+        if (!(run % 2)) open.hushpad.push_back(timehushpadopen(carrier, folder));
+    }
+    report(open);
+    driver::removetree(folder);
+    return 0;
+}
