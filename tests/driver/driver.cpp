@@ -156,8 +156,9 @@ int countfiles(const std::string& folder, const char* pattern) {
     HANDLE find = FindFirstFileA((base + pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return 0;
     int count = 0;
-    do ++count;
-    while (FindNextFileA(find, &data));
+    do {
+        if (std::strcmp(data.cFileName, ".") && std::strcmp(data.cFileName, "..")) ++count;
+    } while (FindNextFileA(find, &data));
     FindClose(find);
     return count;
 }

@@ -33,7 +33,7 @@ bool readfile(const std::string& path, std::string& out);
 // Creates or truncates path and writes bytes; false on any failure.
 bool writefile(const std::string& path, const std::string& bytes);
 bool fileexists(const std::string& path);
-// Names (not paths) in folder matching pattern, e.g. "Hushpad-*.exe".
+// How many names in folder match pattern, e.g. "Hushpad-*.exe" ("." and ".." never count).
 int countfiles(const std::string& folder, const char* pattern);
 
 // --- Processes -----------------------------------------------------------------------------
