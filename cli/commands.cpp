@@ -137,6 +137,10 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
     case TextForm::notutf8:
         code = fail("the text is not valid UTF-8 (at byte " + std::to_string(bad) + ")");
         return false;
+    case TextForm::toolong:
+        code = fail("the text is longer than Hushpad's editor holds (" +
+                    std::to_string(editorlimit) + " characters)");
+        return false;
     }
     return false;
 }

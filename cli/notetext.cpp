@@ -55,13 +55,17 @@ TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoff
 
     // The editor shows invalid sequences as replacement characters, so a text it would not give
     // back unchanged is refused here rather than stored.
+    uint64_t characters = 0;
     for (uint32_t i = at, codepoint; i < size;) {
         uint32_t start = i;
         if (!nextcodepoint(text, size, i, codepoint)) {
             badoffset = start;
             return TextForm::notutf8;
         }
+        bool crlf = codepoint == '\n' && start > at && text[start - 1] == '\r';
+        if (!crlf) characters += codepoint >= 0x10000 ? 2 : 1;
     }
+    if (characters > editorlimit) return TextForm::toolong;
 
     Plaintext& out = note;
     out.clear();

@@ -16,24 +16,21 @@
 namespace {
 
 struct Save {
-    const char* name;
-    std::vector<std::string> args;  // after the carrier
+    const char* name;  // the command
     std::vector<std::string> answers;
 };
 
 CliRun saverun(const Save& save, const std::string& carrier, const std::string& textfile) {
     CliRun run;
-    run.args = {save.args[0], carrier};
-    run.args.insert(run.args.end(), save.args.begin() + 1, save.args.end());
-    if (save.args[0] == "write") run.args.insert(run.args.end(), {"-i", textfile});
-    run.args.insert(run.args.end(), {"--passphrase-fd", "0"});
+    run.args = {save.name, carrier, "--passphrase-fd", "0"};
+    if (std::string(save.name) == "write") run.args.insert(run.args.end(), {"-i", textfile});
     run.input = lines(save.answers);
     return run;
 }
 
 const Save saves[] = {
-    {"write", {"write"}, {"old"}},
-    {"passwd", {"passwd"}, {"old", "new", "new"}},
+    {"write", {"old"}},
+    {"passwd", {"old", "new", "new"}},
 };
 
 }  // namespace
@@ -116,10 +113,6 @@ TEST_F(BlockedSave, ReadOnlyFolder) {
     std::string text = inside(folder + "-text", "text.txt");
     makefolder(folder + "-text");
     writebytes(text, "new text");
-    CliRun probe;
-    probe.args = {"--version"};
-    probe.unprivileged = true;
-    if (runcli(probe).code != 0) GTEST_SKIP() << "the tool cannot be run as nobody here";
     ::chmod(text.c_str(), 0644);
     ::chmod((folder + "-text").c_str(), 0755);
     for (const Save& s : saves) {
@@ -129,6 +122,13 @@ TEST_F(BlockedSave, ReadOnlyFolder) {
         sealcarrier(carrier, programbytes, "old text", keybytes("old"));
         ::chmod(carrier.c_str(), 0644);
         ::chmod(folder.c_str(), 0555);
+        CliRun probe;
+        probe.args = {"info", carrier};
+        probe.unprivileged = true;
+        if (runcli(probe).code != 0) {
+            ::chmod(folder.c_str(), 0755);
+            GTEST_SKIP() << "the build folder cannot be reached as nobody here";
+        }
         std::string before = readbytes(carrier);
         CliRun run = saverun(s, carrier, text);
         run.unprivileged = true;

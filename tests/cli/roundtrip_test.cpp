@@ -26,6 +26,8 @@ using TextRoundTrip = CliTest;
 TEST_F(TextRoundTrip, StoredAsTheEditorKeepsItAndReadBack) {
     std::string large;
     for (int i = 0; large.size() < 300000; ++i) large += u8"第 " + std::to_string(i) + u8" 行 line\r\n";
+    // As many characters as the editor holds, its line break counted once.
+    std::string full = std::string(0x3FFFFF, 'a') + "\n";
     struct Case {
         const char* name;
         std::string input;
@@ -39,6 +41,7 @@ TEST_F(TextRoundTrip, StoredAsTheEditorKeepsItAndReadBack) {
         {"byte-order mark", "\xEF\xBB\xBFtext", "text"},
         {"a whole cipher block", "0123456789abcdef", "0123456789abcdef"},
         {"large", large, large},
+        {"the editor's limit", full, std::string(0x3FFFFF, 'a') + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +69,9 @@ TEST_F(TextRoundTrip, TextTheEditorWouldNotGiveBackIsRefused) {
         {"overlong slash", "\xC0\xAF", "not valid UTF-8 (at byte 0)"},
         {"surrogate", "x\xED\xA0\x80", "not valid UTF-8 (at byte 1)"},
         {"cut sequence", u8"中" "\xE6\x96", "not valid UTF-8 (at byte 3)"},
+        // Windows' editor would cut the note at its limit, and the next save would keep it cut.
+        {"beyond the editor's limit", std::string(0x3FFFFF, 'a') + "\r\nb", "longer than"},
+        {"beyond it in surrogate pairs", std::string(0x3FFFFF, 'a') + u8"😀", "longer than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
