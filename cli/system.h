@@ -21,7 +21,8 @@ int openoutput(const std::string& path);
 void closedescriptor(int fd);
 // Everything up to the end of the stream, appended to out; false on a read error.
 bool readall(int fd, Plaintext& out);
-// All n bytes, retrying short writes; false on a write error.
+// All n bytes, retrying short writes; false on a write error. On Windows a descriptor that is
+// the console gets the bytes, UTF-8, as the characters they encode.
 bool writeall(int fd, const unsigned char* data, uint32_t n);
 
 enum class LineRead { line, end, failed };

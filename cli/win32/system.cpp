@@ -47,6 +47,27 @@ bool readall(int fd, Plaintext& out) {
 }
 
 bool writeall(int fd, const unsigned char* data, uint32_t n) {
+    // A console shows bytes in its own code page; UTF-8 text reaches it intact only as UTF-16.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode;
+    if (n > 0 && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const char* text = reinterpret_cast<const char*>(data);
+        int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0);
+        if (units <= 0) return false;
+        Plaintext wide(static_cast<uint32_t>(units) * 2);
+        wide.resize(static_cast<uint32_t>(units) * 2);
+        const wchar_t* chars = reinterpret_cast<const wchar_t*>(wide.data());
+        MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(n),
+                            reinterpret_cast<wchar_t*>(wide.data()), units);
+        for (DWORD done = 0; done < static_cast<DWORD>(units);) {
+            DWORD written = 0;
+            DWORD piece = static_cast<DWORD>(units) - done > 8192 ? 8192 : units - done;
+            if (!WriteConsoleW(handle, chars + done, piece, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
     while (n > 0) {
         unsigned piece = n > 0x40000000u ? 0x40000000u : n;
         int done = _write(fd, data, piece);
