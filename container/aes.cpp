@@ -11,6 +11,14 @@
 #error "Hushpad's AES assumes a little-endian processor"
 #endif
 
+// The block functions must melt into the CBC loops: called out of line, they would pass the state
+// through memory on every block.
+#if defined(__GNUC__)
+#define ALWAYSINLINE inline __attribute__((always_inline))
+#else
+#define ALWAYSINLINE inline
+#endif
+
 namespace {
 
 uint32_t rcon[10];
@@ -40,16 +48,14 @@ unsigned char gmul(unsigned char a, unsigned char b) {
     return product;
 }
 
+// Unaligned-safe word access in the host's order, which the check above makes little-endian.
 inline uint32_t loadle(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
-inline void storele(unsigned char* p, uint32_t v) {
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
-}
+inline void storele(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline int roundsof(const AesSchedule& schedule) {
     unsigned char n = schedule.info[0];
@@ -62,10 +68,11 @@ inline uint32_t subword(uint32_t x) {
 }
 
 // Column c of the output takes row r from column c + r (ShiftRows), forward; from column c - r
-// (InvShiftRows), inverse.
+// (InvShiftRows), inverse. The XORs are grouped as a tree rather than a chain, to shorten the
+// path from one round's loads to the next round's.
 #define FWDCOLUMN(table, a, b, c, d, k) \
-    (table[0][(a) & 255] ^ table[1][((b) >> 8) & 255] ^ table[2][((c) >> 16) & 255] ^ \
-     table[3][(d) >> 24] ^ (k))
+    (((table[0][(a) & 255] ^ table[1][((b) >> 8) & 255]) ^ (table[3][(d) >> 24] ^ (k))) ^ \
+     table[2][((c) >> 16) & 255])
 
 #define FWDROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk) \
     do {                                                    \
@@ -85,7 +92,7 @@ inline uint32_t subword(uint32_t x) {
 
 // The state stays in four locals across all rounds; rounds is 10, 12 or 14, so the full rounds
 // (an odd count) run as pairs plus one.
-inline void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
+ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
                      uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
@@ -101,7 +108,7 @@ inline void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
     FWDROUND(fwdlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
 }
 
-inline void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
+ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
                      uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
@@ -117,6 +124,26 @@ inline void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
     INVROUND(invlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
 }
 
+// Two blocks in step, for CBC decryption where blocks do not depend on each other: one block's
+// rounds are a single long dependency chain, and a second chain beside it fills the gaps while
+// table loads are in flight.
+ALWAYSINLINE void decipher2(const uint32_t* rk, int rounds, uint32_t* s, uint32_t* u) {
+    uint32_t s0 = s[0] ^ rk[0], s1 = s[1] ^ rk[1], s2 = s[2] ^ rk[2], s3 = s[3] ^ rk[3];
+    uint32_t u0 = u[0] ^ rk[0], u1 = u[1] ^ rk[1], u2 = u[2] ^ rk[2], u3 = u[3] ^ rk[3];
+    uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+    for (int pair = (rounds - 1) / 2; pair > 0; --pair) {
+        INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+        INVROUND(inv, v0, v1, v2, v3, u0, u1, u2, u3, rk + 4);
+        INVROUND(inv, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
+        INVROUND(inv, u0, u1, u2, u3, v0, v1, v2, v3, rk + 8);
+        rk += 8;
+    }
+    INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+    INVROUND(inv, v0, v1, v2, v3, u0, u1, u2, u3, rk + 4);
+    INVROUND(invlast, s[0], s[1], s[2], s[3], t0, t1, t2, t3, rk + 8);
+    INVROUND(invlast, u[0], u[1], u[2], u[3], v0, v1, v2, v3, rk + 8);
+}
+
 #undef INVROUND
 #undef FWDROUND
 #undef FWDCOLUMN
@@ -124,19 +151,22 @@ inline void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
 bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
 // Chaining-value access. Words goes through whole 32-bit words and is chosen only when the
-// buffer is 4-byte aligned; Bytes assembles each word byte by byte, for any address.
+// buffer is 4-byte aligned; Bytes moves each byte on its own, for any address.
 struct Words {
-    static uint32_t load(const unsigned char* p) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static void store(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+    static uint32_t load(const unsigned char* p) { return loadle(p); }
+    static void store(unsigned char* p, uint32_t v) { storele(p, v); }
 };
 
 struct Bytes {
-    static uint32_t load(const unsigned char* p) { return loadle(p); }
-    static void store(unsigned char* p, uint32_t v) { storele(p, v); }
+    static uint32_t load(const unsigned char* p) {
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    }
+    static void store(unsigned char* p, uint32_t v) {
+        p[0] = (unsigned char)v;
+        p[1] = (unsigned char)(v >> 8);
+        p[2] = (unsigned char)(v >> 16);
+        p[3] = (unsigned char)(v >> 24);
+    }
 };
 
 // A schedule that was never set up (rounds 0) turns the block operation into a no-op, as a
@@ -171,8 +201,31 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
     const int rounds = roundsof(schedule);
     uint32_t c0 = Access::load(iv), c1 = Access::load(iv + 4);
     uint32_t c2 = Access::load(iv + 8), c3 = Access::load(iv + 12);
+    // Both ciphertext blocks of a pair, or the one of a single, are read in full before out is
+    // written, so in may be out.
+    for (; rounds && blocks >= 2; blocks -= 2, in += 32, out += 32) {
+        uint32_t k[8], s[4], u[4];
+        for (int i = 0; i < 8; ++i)
+            k[i] = loadle(in + 4 * i);
+        for (int i = 0; i < 4; ++i) {
+            s[i] = k[i];
+            u[i] = k[i + 4];
+        }
+        decipher2(schedule.words, rounds, s, u);
+        Access::store(out, s[0] ^ c0);
+        Access::store(out + 4, s[1] ^ c1);
+        Access::store(out + 8, s[2] ^ c2);
+        Access::store(out + 12, s[3] ^ c3);
+        Access::store(out + 16, u[0] ^ k[0]);
+        Access::store(out + 20, u[1] ^ k[1]);
+        Access::store(out + 24, u[2] ^ k[2]);
+        Access::store(out + 28, u[3] ^ k[3]);
+        c0 = k[4];
+        c1 = k[5];
+        c2 = k[6];
+        c3 = k[7];
+    }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
-        // The ciphertext is read in full before out is written, so in may be out.
         const uint32_t k0 = loadle(in), k1 = loadle(in + 4), k2 = loadle(in + 8), k3 = loadle(in + 12);
         uint32_t s0 = k0, s1 = k1, s2 = k2, s3 = k3;
         if (rounds)

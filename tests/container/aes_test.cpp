@@ -228,21 +228,27 @@ TEST_F(CbcBuffers, OddAddressesGiveTheSameBytes) {
     }
 }
 
+// Odd block counts too: deciphering runs blocks in pairs, then a single one.
 TEST_F(CbcBuffers, InPlaceGivesTheSameBytes) {
     Schedules s(unhex(nistkey));
-    for (int offset : {0, 1}) {
-        SCOPED_TRACE(offset);
-        alignas(16) unsigned char buffer[64 + 1];
-        unsigned char* data = buffer + offset;
-        Bytes iv = unhex(nistiv);
-        std::memcpy(data, unhex(nistcipher).data(), 64);
-        ASSERT_EQ(cbcdecrypt(data, data, 64, iv.data(), s.decrypt), 0);
-        EXPECT_EQ(hex(data, 64), nistplain);
+    for (int offset : {0, 1})
+        for (int len : {16, 48, 64, 80}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(len) + " bytes");
+            const Bytes plain = pattern(len);
+            Bytes cipher(len), iv = unhex(nistiv);
+            cbcencrypt(plain.data(), cipher.data(), len, iv.data(), s.encrypt);
 
-        iv = unhex(nistiv);
-        ASSERT_EQ(cbcencrypt(data, data, 64, iv.data(), s.encrypt), 0);
-        EXPECT_EQ(hex(data, 64), nistcipher);
-    }
+            alignas(16) unsigned char buffer[80 + 1];
+            unsigned char* data = buffer + offset;
+            std::memcpy(data, plain.data(), len);
+            iv = unhex(nistiv);
+            ASSERT_EQ(cbcencrypt(data, data, len, iv.data(), s.encrypt), 0);
+            EXPECT_EQ(hex(data, len), hex(cipher));
+            iv = unhex(nistiv);
+            ASSERT_EQ(cbcdecrypt(data, data, len, iv.data(), s.decrypt), 0);
+            EXPECT_EQ(hex(data, len), hex(plain));
+            EXPECT_EQ(hex(iv), hex(cipher.data() + len - 16, 16));
+        }
 }
 
 }  // namespace
