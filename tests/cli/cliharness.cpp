@@ -278,6 +278,10 @@ CliResult runcli(const CliRun& run) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     struct passwd* nobody = run.unprivileged && geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (run.unprivileged && geteuid() == 0 && !nobody) {
+        result.code = 126;
+        return result;
+    }
 
     pid_t child = fork();
     if (child == 0) {

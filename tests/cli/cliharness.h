@@ -23,7 +23,8 @@ struct CliRun {
     bool hasfd3 = false;
     // Natively: the child's file-size limit in bytes (RLIMIT_FSIZE, which binds root too); 0: none.
     uint64_t filesizelimit = 0;
-    // Natively: run as the unprivileged user "nobody" when the tests run as root.
+    // Natively: run as the unprivileged user "nobody" when the tests run as root (code 126 when
+    // there is no such user or the switch fails).
     bool unprivileged = false;
     // The tool to run; empty: the one under test.
     std::string tool;
