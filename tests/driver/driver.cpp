@@ -286,6 +286,16 @@ DWORD windowprocess(HWND window) {
     return id;
 }
 
+std::string imagepath(DWORD processid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processid);
+    if (!process) return "";
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    bool ok = QueryFullProcessImageNameA(process, 0, path, &size) != 0;
+    CloseHandle(process);
+    return ok ? std::string(path, size) : "";
+}
+
 std::string text(HWND window) {
     DWORD_PTR length = 0;
     if (!window || !SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,

@@ -104,6 +104,9 @@ HWND waitmessagebox(DWORD processid = 0, DWORD timeout = kwait);
 bool waitgone(HWND window, DWORD timeout = kwait);
 // Owner process of window; 0 for none.
 DWORD windowprocess(HWND window);
+// Full path of the program a process runs (for instance to tell a temporary copy from the
+// carrier that started it); empty when the process cannot be asked.
+std::string imagepath(DWORD processid);
 
 // --- Working windows -----------------------------------------------------------------------
 

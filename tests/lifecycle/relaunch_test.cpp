@@ -1,0 +1,144 @@
+// The edit cycle between real processes: a carrier hands over to a bare temporary copy, the copy
+// edits the carrier and, when its window closes, has the carrier erase it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "carriers.h"
+#include "driver.h"
+#include "programs.h"
+
+namespace {
+
+using programs::Ending;
+
+// The copy that appeared in folder since before; empty unless exactly one did.
+std::string newcopy(const std::string& folder, const std::set<std::string>& before) {
+    std::set<std::string> now = programs::copiesin(folder);
+    std::set<std::string> added;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                        std::inserter(added, added.end()));
+    return added.size() == 1 ? folder + *added.begin() : "";
+}
+
+// A carrier of the program under test in a folder whose name has blanks (the switch quotes it).
+class Relaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = driver::freshfolder("relaunch-" + name);
+        ASSERT_FALSE(folder.empty());
+        folder += "my notes\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        carrier = folder + "secret note.exe";
+        ASSERT_TRUE(driver::writefile(
+            carrier, carriers::carrierbytes(programs::programbytes(),
+                                            carriers::sealed("pw", "hello from the note"))));
+    }
+    // Starts the carrier, which must end at once with 0 and leave one new copy in where.
+    void handover(const std::string& where) {
+        std::set<std::string> before = programs::copiesin(where);
+        driver::Process process;
+        ASSERT_TRUE(programs::start(process, carrier, ""));
+        Ending ending = programs::finish(process);
+        ASSERT_TRUE(ending.ended);
+        EXPECT_EQ(ending.code, 0u);
+        EXPECT_TRUE(ending.boxes.empty());
+        EXPECT_FALSE(ending.mainwindow) << "the carrier itself never shows a window";
+        copy = newcopy(where, before);
+        ASSERT_FALSE(copy.empty()) << "one temporary copy in " << where;
+        std::string bytes;
+        ASSERT_TRUE(driver::readfile(copy, bytes));
+        EXPECT_TRUE(bytes == programs::programbytes()) << "the copy is the bare program";
+    }
+    // Answers the copy's prompt, checks what it shows, closes its window and waits for its end.
+    void editandclose() {
+        DWORD owner = 0;
+        ASSERT_TRUE(programs::answerprompt(0, "pw", &owner));
+        EXPECT_EQ(_stricmp(driver::imagepath(owner).c_str(), copy.c_str()), 0)
+            << "the prompt comes from the copy: " << driver::imagepath(owner);
+        editor.attach(owner);
+        HWND main = programs::waitmain(owner);
+        ASSERT_TRUE(main);
+        std::string title = driver::text(main);
+        EXPECT_NE(title.find(carrier), std::string::npos) << "the title names the carrier: " << title;
+        HWND edit = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
+        EXPECT_EQ(driver::text(edit), "hello from the note");
+        driver::close(main);
+        Ending ending = programs::finish(editor);
+        ASSERT_TRUE(ending.ended);
+        EXPECT_EQ(ending.code, 0u);
+        EXPECT_TRUE(ending.boxes.empty());
+    }
+    // The carrier started for the hand-back deletes the copy, retrying while it still ends.
+    bool copyerased() {
+        DWORD start = GetTickCount();
+        while (driver::fileexists(copy)) {
+            if (GetTickCount() - start > driver::kwait) return false;
+            Sleep(50);
+        }
+        return true;
+    }
+    void TearDown() override {
+        editor.kill();
+        if (!copy.empty()) DeleteFileA(copy.c_str());
+    }
+
+    std::string folder;
+    std::string carrier;
+    std::string copy;
+    driver::Process editor;
+};
+
+TEST_F(Relaunch, EditCycleErasesTheCopyAtTheEnd) {
+    handover(programs::tempdir());
+    editandclose();
+    EXPECT_TRUE(copyerased());
+    carriers::Opened opened = carriers::openfile(carrier, "pw");
+    EXPECT_TRUE(opened.opens) << "the carrier itself is untouched";
+}
+
+// In portable mode the copy is made beside the carrier and erased from there.
+TEST_F(Relaunch, PortableMarkerPutsTheCopyBesideTheCarrier) {
+    ASSERT_TRUE(driver::writefile(folder + "Hushpad.portable", ""));
+    std::set<std::string> intemp = programs::copiesin(programs::tempdir());
+    handover(folder);
+    editandclose();
+    EXPECT_TRUE(copyerased());
+    EXPECT_EQ(programs::copiesin(programs::tempdir()), intemp) << "nothing in the temporary folder";
+}
+
+// Cancel at the prompt ends the copy with 0 and no hand-back, so its file stays.
+TEST_F(Relaunch, CancelAtThePromptLeavesTheCopy) {
+    handover(programs::tempdir());
+    DWORD owner = 0;
+    ASSERT_TRUE(programs::answerprompt(0, "", &owner, true));
+    editor.attach(owner);
+    Ending ending = programs::finish(editor);
+    ASSERT_TRUE(ending.ended);
+    EXPECT_EQ(ending.code, 0u);
+    EXPECT_TRUE(ending.boxes.empty());
+    EXPECT_FALSE(ending.mainwindow);
+    EXPECT_TRUE(driver::fileexists(copy));
+}
+
+// A carrier whose own end header is damaged cannot hand over; it says so and ends.
+TEST_F(Relaunch, DamagedCarrierEndsWithAMessage) {
+    std::string bytes;
+    ASSERT_TRUE(driver::readfile(carrier, bytes));
+    carriers::putu32(bytes, bytes.size() - 4, static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(driver::writefile(carrier, bytes));
+    std::set<std::string> before = programs::copiesin(programs::tempdir());
+    Ending ending = programs::run(carrier, "");
+    ASSERT_TRUE(ending.ended);
+    EXPECT_EQ(ending.code, programs::kfailed);
+    EXPECT_EQ(ending.boxes, std::vector<std::string>{"程式檔案已損毀!"});
+    EXPECT_EQ(programs::copiesin(programs::tempdir()), before);
+}
+
+}  // namespace
