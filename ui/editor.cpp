@@ -21,13 +21,45 @@ const LONG textlimit = 0x400000;
 struct StreamSource {
     const Plaintext* text;
     DWORD offset;
+    bool unicode;
 };
+
+// How many of the wanted bytes at source's offset make whole pieces of text. The control reads
+// each chunk on its own: Wine's turns a CR ending one chunk and the LF opening the next into two
+// line breaks, and a character cut in two would arrive as two wrong ones. So a chunk that is
+// not the last never ends inside a character, a surrogate pair or a CR LF pair.
+DWORD wholepieces(const StreamSource& source, DWORD wanted)
+{
+    const unsigned char* bytes = source.text->data() + source.offset;
+    DWORD left = source.text->size() - source.offset;
+    if (wanted >= left)
+        return left;
+    DWORD count = 0;
+    if (source.unicode) {
+        count = wanted & ~1u;
+        if (count > 2) {
+            unsigned unit = bytes[count - 2] | bytes[count - 1] << 8;
+            if (unit == '\r' || (unit >= 0xD800 && unit <= 0xDBFF))
+                count -= 2;
+        }
+    } else {
+        while (count < wanted) {
+            DWORD step = IsDBCSLeadByte(bytes[count]) ? 2 : 1;
+            if (count + step > wanted)
+                break;
+            count += step;
+        }
+        if (count > 1 && bytes[count - 1] == '\r')
+            count -= 1;
+    }
+    // Too small a request to cut anywhere: hand it over as asked rather than end the stream.
+    return count ? count : wanted;
+}
 
 DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given)
 {
     auto source = reinterpret_cast<StreamSource*>(cookie);
-    DWORD left = source->text->size() - source->offset;
-    DWORD count = static_cast<DWORD>(wanted) < left ? static_cast<DWORD>(wanted) : left;
+    DWORD count = wholepieces(*source, static_cast<DWORD>(wanted));
     CopyMemory(buffer, source->text->data() + source->offset, count);
     source->offset += count;
     *given = static_cast<LONG>(count);
@@ -45,7 +77,7 @@ DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* tak
 
 void streamplaintext(HWND editor, const Plaintext& text, WPARAM format)
 {
-    StreamSource source{&text, 0};
+    StreamSource source{&text, 0, (format & SF_UNICODE) != 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
     SendMessageA(editor, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
 }

@@ -1,2 +1,369 @@
 // Helpers shared by the user-interface tests.
 #include "uitest.h"
+
+#include <cstring>
+#include <vector>
+
+#include "../../container/fileenddata.h"
+#include "../../container/plaintext.h"
+#include "../../container/sealednote.h"
+#include "../../ui/resource.h"
+
+namespace uitest {
+
+namespace {
+
+constexpr DWORD kpoll = 20;
+constexpr UINT ksend = 10000;
+
+std::string convert(const std::string& text, UINT from, UINT to)
+{
+    if (text.empty())
+        return text;
+    int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::vector<wchar_t> wide(static_cast<size_t>(units));
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+    int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), units, &out[0], bytes, nullptr, nullptr);
+    return out;
+}
+
+LRESULT sendto(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG, ksend, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// A visible dialog of process holding control id (and not control without, when given).
+struct DialogSearch {
+    DWORD process;
+    int id;
+    int without;
+    HWND found;
+};
+
+BOOL CALLBACK visitdialog(HWND window, LPARAM context)
+{
+    auto search = reinterpret_cast<DialogSearch*>(context);
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (search->process && driver::windowprocess(window) != search->process)
+        return TRUE;
+    if (!GetDlgItem(window, search->id) || (search->without && GetDlgItem(window, search->without)))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND waitdialogwith(DWORD process, int id, int without = 0, DWORD timeout = driver::kwait)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DialogSearch search{process, id, without, nullptr};
+        EnumWindows(visitdialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        if (GetTickCount() - begin > timeout)
+            return nullptr;
+        Sleep(kpoll);
+    }
+}
+
+// A message box: a dialog with the static 0xFFFF but none of the controls of the program's
+// other dialogs (the file dialogs carry a 0xFFFF static of their own).
+BOOL CALLBACK visitbox(HWND window, LPARAM context)
+{
+    auto search = reinterpret_cast<DialogSearch*>(context);
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (search->process && driver::windowprocess(window) != search->process)
+        return TRUE;
+    if (!GetDlgItem(window, 0xFFFF) || GetDlgItem(window, kfilenamefield) ||
+        GetDlgItem(window, kfindfield) || GetDlgItem(window, IDC_PASSPHRASE1))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND findbox(DWORD process)
+{
+    DialogSearch search{process, 0, 0, nullptr};
+    EnumWindows(visitbox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+std::string cp950(const std::string& utf8text)
+{
+    return convert(utf8text, CP_UTF8, 950);
+}
+
+std::string utf8(const std::string& cp950text)
+{
+    return convert(cp950text, 950, CP_UTF8);
+}
+
+std::string preparefolder(const std::string& name, std::string& exe, const char* program)
+{
+    std::string folder = driver::freshfolder(name);
+    exe = folder + program;
+    if (folder.empty() || !CopyFileA(driver::hushpadexe().c_str(), exe.c_str(), FALSE))
+        return "";
+    return folder;
+}
+
+HWND waitmain(DWORD process, DWORD timeout)
+{
+    driver::WindowQuery query;
+    query.classname = kmainclass;
+    query.processid = process;
+    return driver::waitwindow(query, timeout);
+}
+
+HWND editorof(HWND main)
+{
+    return FindWindowExA(main, nullptr, keditorclass, nullptr);
+}
+
+std::string title(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+SIZE outersize(HWND window)
+{
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+bool start(Session& run, const std::string& exe, const std::string& arguments)
+{
+    std::string commandline = driver::quote(exe);
+    if (!arguments.empty())
+        commandline += " " + arguments;
+    if (!run.process.start(commandline))
+        return false;
+    run.main = waitmain(run.process.id());
+    run.editor = run.main ? editorof(run.main) : nullptr;
+    return run.editor != nullptr;
+}
+
+bool opencarrier(Session& run, const std::string& carrier, const std::string& passphrase)
+{
+    driver::Process handover;
+    if (!handover.start(driver::quote(carrier)))
+        return false;
+    DWORD copy = 0;
+    if (!answerpassphrase(0, passphrase, &copy))
+        return false;
+    if (!run.process.attach(copy))
+        return false;
+    run.main = waitmain(copy);
+    run.editor = run.main ? editorof(run.main) : nullptr;
+    return run.editor != nullptr;
+}
+
+std::string imagepath(const Session& run)
+{
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof path;
+    if (!QueryFullProcessImageNameA(run.process.handle(), 0, path, &size))
+        return "";
+    return path;
+}
+
+void type(HWND editor, const std::string& ascii)
+{
+    for (char c : ascii) {
+        if (c == '\n') {
+            // The control takes Enter from the key press, as it arrives from the keyboard.
+            sendto(editor, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            sendto(editor, WM_CHAR, '\r', 0x001C0001);
+            sendto(editor, WM_KEYUP, VK_RETURN, 0xC01C0001);
+        } else {
+            sendto(editor, WM_CHAR, static_cast<unsigned char>(c), 1);
+        }
+    }
+}
+
+void insert(HWND editor, const std::string& cp950text)
+{
+    sendto(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(cp950text.c_str()));
+}
+
+std::string editortext(HWND editor)
+{
+    // Across processes Wine answers WM_GETTEXTLENGTH for the rich-edit control with 0 in the
+    // ANSI form and with too small a count for double-byte text in the UTF-16 form, and
+    // WM_GETTEXT copies nothing into a buffer that is too small. So the text is fetched in
+    // UTF-16, into a larger buffer while nothing arrives, and converted here.
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, ksend, &length);
+    std::vector<wchar_t> buffer;
+    DWORD_PTR copied = 0;
+    for (size_t room = length + 1; copied == 0 && room < (length + 1) * 8; room *= 2) {
+        buffer.assign(room, L'\0');
+        SendMessageTimeoutW(editor, WM_GETTEXT, buffer.size(),
+                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, ksend,
+                            &copied);
+    }
+    if (copied == 0 || copied >= buffer.size())
+        return "";
+    int bytes = WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), nullptr, 0,
+                                    nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), &out[0], bytes, nullptr,
+                        nullptr);
+    return out;
+}
+
+void selection(HWND editor, DWORD& start, DWORD& end)
+{
+    auto both = static_cast<DWORD>(sendto(editor, EM_GETSEL, 0, 0));
+    start = LOWORD(both);
+    end = HIWORD(both);
+}
+
+void choose(HWND main, int id)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+bool answerfiledialog(DWORD process, const std::string& path)
+{
+    HWND dialog = waitdialogwith(process, kfilenamefield);
+    if (!dialog || !driver::setitemtext(dialog, kfilenamefield, path) || !driver::click(dialog, IDOK))
+        return false;
+    // A name that does not exist yet makes the dialog ask whether to create it.
+    DWORD begin = GetTickCount();
+    while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+        HWND box = findbox(process);
+        if (box && GetWindow(box, GW_OWNER) == dialog)
+            driver::click(box, IDYES);
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(kpoll);
+    }
+    return true;
+}
+
+bool cancelfiledialog(DWORD process)
+{
+    HWND dialog = waitdialogwith(process, kfilenamefield);
+    return dialog && driver::click(dialog, IDCANCEL) && driver::waitgone(dialog);
+}
+
+bool answernewpassphrase(DWORD process, const std::string& passphrase)
+{
+    HWND dialog = waitdialogwith(process, IDC_PASSPHRASE2);
+    return dialog && driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
+           driver::setitemtext(dialog, IDC_PASSPHRASE2, passphrase) &&
+           driver::click(dialog, IDC_PASSOK) && driver::waitgone(dialog);
+}
+
+bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner)
+{
+    HWND dialog = waitdialogwith(process, IDC_PASSPHRASE1, IDC_PASSPHRASE2);
+    if (!dialog)
+        return false;
+    if (owner)
+        *owner = driver::windowprocess(dialog);
+    return driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
+           driver::click(dialog, IDC_PASSOK) && driver::waitgone(dialog);
+}
+
+bool expectbox(DWORD process, const std::string& expected, int button, std::string* seen)
+{
+    DWORD begin = GetTickCount();
+    HWND box = nullptr;
+    while (!(box = findbox(process))) {
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(kpoll);
+    }
+    std::string text = driver::messagetext(box);
+    if (seen)
+        *seen = text;
+    if (text != expected)
+        return false;
+    return driver::click(box, button) && driver::waitgone(box);
+}
+
+bool nobox(DWORD process)
+{
+    return findbox(process) == nullptr;
+}
+
+bool readnote(const std::string& carrier, const std::string& passphrase, Note& note)
+{
+    try {
+        FileEndData trailer(carrier, true);
+        std::vector<unsigned char> data;
+        if (!trailer.found() || !trailer.read(data))
+            return false;
+        SealedNote sealed;
+        if (!sealed.parse(data))
+            return false;
+        Plaintext key;
+        key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
+        sealed.setkey(key);
+        Plaintext text;
+        if (!sealed.checkkey() || !sealed.gettext(text))
+            return false;
+        note.text.assign(text.size() ? reinterpret_cast<const char*>(text.data()) : "", text.size());
+        note.flags = sealed.flags();
+        note.width = sealed.width();
+        note.height = sealed.height();
+        return true;
+    } catch (const FEDError&) {
+        return false;
+    }
+}
+
+bool makecarrier(const std::string& program, const std::string& carrier,
+                 const std::string& passphrase, const Note& note)
+{
+    if (!CopyFileA(program.c_str(), carrier.c_str(), FALSE))
+        return false;
+    SealedNote sealed;
+    Plaintext key;
+    key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
+    sealed.setkey(key);
+    Plaintext text;
+    text.append(note.text.data(), static_cast<uint32_t>(note.text.size()));
+    sealed.settext(text);
+    sealed.setreadonly(note.flags & SealedNote::flagreadonly);
+    sealed.setmaximized(note.flags & SealedNote::flagmaximized);
+    sealed.setwindowsize(note.width, note.height);
+    std::vector<unsigned char> data;
+    sealed.serialize(data);
+    try {
+        FileEndData trailer(carrier, false);
+        return trailer.write(data);
+    } catch (const FEDError&) {
+        return false;
+    }
+}
+
+bool waitfilegone(const std::string& path, DWORD timeout)
+{
+    DWORD begin = GetTickCount();
+    while (driver::fileexists(path)) {
+        if (GetTickCount() - begin > timeout)
+            return false;
+        Sleep(kpoll);
+    }
+    return true;
+}
+
+}  // namespace uitest

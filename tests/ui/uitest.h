@@ -1,3 +1,96 @@
-// Helpers shared by the user-interface tests: starting Hushpad.exe, typing into its editor,
-// working its menus, file dialogs and passphrase dialogs, and reading what it leaves behind.
+// Helpers shared by the user-interface tests: a Hushpad.exe of the test's own, its main window
+// found and typed into from the test process, its file and passphrase dialogs answered, and the
+// carriers it leaves read back with the container code.
 #pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver.h"
+
+namespace uitest {
+
+// The menu bar's, the editor's and the dialogs' fixed names and controls.
+constexpr const char* kmainclass = "Hushpad::main";
+constexpr const char* keditorclass = "RichEdit20A";
+constexpr int kfilenamefield = 0x47C;  // the file name of the open and save dialogs
+constexpr int kfindfield = 0x480;      // the text of the Find dialog
+
+// UTF-8 <-> the ANSI code page 950 the program's windows speak. The tests are compiled like the
+// program, so a plain literal is already CP950 and u8"" gives UTF-8.
+std::string cp950(const std::string& utf8);
+std::string utf8(const std::string& cp950);
+
+// A fresh folder for the test (a Windows path ending in a backslash) holding a copy of the
+// Hushpad.exe under test named program; the copy's path goes to exe.
+std::string preparefolder(const std::string& name, std::string& exe,
+                          const char* program = "Hushpad.exe");
+
+// The first visible main window of process (0: any); null after timeout.
+HWND waitmain(DWORD process = 0, DWORD timeout = driver::kwait);
+HWND editorof(HWND main);
+// The window's title as CP950 bytes.
+std::string title(HWND window);
+// Outer size of a window.
+SIZE outersize(HWND window);
+
+// A Hushpad session: its process (killed with the object if still running) and its main window.
+struct Session {
+    driver::Process process;
+    HWND main = nullptr;
+    HWND editor = nullptr;
+    DWORD id() const { return process.id(); }
+};
+// Starts exe with arguments and waits for its main window. False when no window came.
+bool start(Session& run, const std::string& exe, const std::string& arguments = "");
+// Starts a carrier, which hands over to a temporary copy of itself; answers the copy's
+// passphrase prompt with passphrase and attaches run to the copy and its main window.
+bool opencarrier(Session& run, const std::string& carrier, const std::string& passphrase);
+// The path of the running program of run (for a temporary copy: where it lies).
+std::string imagepath(const Session& run);
+
+// Types ASCII into the editor the way the keyboard does (WM_CHAR, "\n" as Enter), and puts CP950
+// text at the caret (EM_REPLACESEL; double-byte characters cannot be typed as two WM_CHARs).
+void type(HWND editor, const std::string& ascii);
+void insert(HWND editor, const std::string& cp950text);
+// The editor's whole text as CP950 (WM_GETTEXT, line breaks CR LF).
+std::string editortext(HWND editor);
+// The selection, as positions of the control (EM_GETSEL).
+void selection(HWND editor, DWORD& start, DWORD& end);
+
+// Posts a menu command to the main window (it may open modal dialogs, so it is not waited for).
+void choose(HWND main, int id);
+
+// Answers the open or save dialog of process with path (OK); false when none came.
+bool answerfiledialog(DWORD process, const std::string& path);
+// Cancels it.
+bool cancelfiledialog(DWORD process);
+// Answers the new-passphrase dialog (both fields) or the passphrase prompt of process (0: any).
+bool answernewpassphrase(DWORD process, const std::string& passphrase);
+bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner = nullptr);
+// Waits for a message box of process and checks its text (CP950) before pressing button.
+// False, with the text it found in seen, when none came or the text differs.
+bool expectbox(DWORD process, const std::string& text, int button = IDOK,
+               std::string* seen = nullptr);
+// True when process shows no message box now.
+bool nobox(DWORD process);
+
+// The note of carrier, opened with passphrase: its text (UTF-8) and its header flags and window
+// size. False when the file has no readable note or the passphrase does not open it.
+struct Note {
+    std::string text;
+    uint32_t flags = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+bool readnote(const std::string& carrier, const std::string& passphrase, Note& note);
+// Makes carrier: a copy of program with note (text in UTF-8) sealed under passphrase behind it.
+bool makecarrier(const std::string& program, const std::string& carrier,
+                 const std::string& passphrase, const Note& note);
+
+// Polls until path is gone; false after timeout.
+bool waitfilegone(const std::string& path, DWORD timeout = driver::kwait);
+
+}  // namespace uitest
