@@ -16,11 +16,14 @@ struct Sha256 {
     ~Sha256();
 
     void init();
-    // Pieces of any size give the digest of the whole; len 0 changes nothing.
+    // Pieces of any size give the digest of the whole; len 0 changes nothing (data may then be
+    // null). Whole blocks are compressed straight from data; only a partial block is copied.
     void update(const void* data, uint32_t len);
     // Writes the digest and zeroes buffer; init again before reuse.
     void finish(unsigned char out[32]);
+    // Compresses one 64-byte block into state; the count is not touched.
     void transform(const unsigned char block[64]);
 };
 
+// The digest of len bytes in one call, on a context that lives only for the call.
 void sha256(const void* data, uint32_t len, unsigned char out[32]);
