@@ -9,8 +9,11 @@ namespace uibench {
 
 namespace {
 
-// 62 code units of text per line, then CR LF: 65,536 lines make exactly notelength.
-constexpr int linewidth = 62;
+// Paragraphs of 1,022 code units, then CR LF: 4,096 of them make exactly notelength. Wine's
+// RichEdit takes time that grows with the square of the number of paragraphs: with 62-character
+// lines 1 M characters stream in 0.7 s, 1.5 M in 7 s and 2 M in 43 s, so a note of short lines
+// would measure that alone, for minutes per repetition.
+constexpr int linewidth = 1022;
 // ASCII only: with Chinese text Wine's RichEdit spends its time on font fallback, and a 1 MB
 // stream then takes anywhere from 1.6 s to 8.4 s from one run to the next, which would bury
 // every difference the benchmark is after.
@@ -26,8 +29,9 @@ std::wstring notetext() {
     for (int line = 0; static_cast<int>(text.size()) < notelength; ++line) {
         wchar_t number[16];
         wsprintfW(number, L"%05d", line % 100000);
-        std::wstring row = number + body;
-        row.resize(linewidth, L'.');
+        std::wstring row = number;
+        while (static_cast<int>(row.size()) < linewidth) row += body;
+        row.resize(linewidth);
         text += row;
         text += L"\r\n";
     }

@@ -10,8 +10,8 @@ namespace uibench {
 // counts as two): the editor's own limit, the largest note a user can have.
 constexpr int notelength = 4194304;
 
-// The benchmark note in UTF-16LE: notelength code units, numbered lines of ASCII text, each
-// ending in CR LF. The same every call, so Hushpad and its baseline get equal work.
+// The benchmark note in UTF-16LE: notelength code units, numbered paragraphs of ASCII text,
+// each ending in CR LF. The same every call, so Hushpad and its baseline get equal work.
 std::wstring notetext();
 // The note as UTF-8, the form in which a carrier seals it.
 std::string noteutf8();

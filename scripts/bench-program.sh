@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the program benchmarks (-DHUSHPAD_BENCH=ON) into build/bench-win32 and runs them under
+# Wine: the start and the open of Hushpad.exe against a bare RichEdit program, and Save stage by
+# stage against its floor. Prints each figure as a ratio to its baseline (median of repetitions).
+# Usage: scripts/bench-program.sh [repetitions]   (default 7 for start, at most 5 for open/save)
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-7}"
+build="$root/build/bench-win32"
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DHUSHPAD_BENCH=ON >/dev/null || exit 1
+# Each program on its own, so a part of the program that does not build yet costs only the
+# figures that need it.
+built=()
+for target in Hushpad uibench_baseline uibench_program uibench_save; do
+  if cmake --build "$build" -j"$(nproc)" --target "$target" >"$build/$target.build.log" 2>&1; then
+    built+=("$target")
+  else
+    echo "$target does not build; see $build/$target.build.log" >&2
+  fi
+done
+has() { [[ " ${built[*]} " == *" $1 "* ]]; }
+has Hushpad || exit 1
+
+. "$root/scripts/wineenv.sh"
+wineenv_start "$root/build/bench-wine"
+trap wineenv_stop EXIT
+export HUSHPAD_EXE="$build/Hushpad.exe" HUSHPAD_BUILD="$build" HUSHPAD_SOURCE="$root"
+
+status=0
+out="$build/figures.txt"
+: >"$out"
+if has uibench_program && has uibench_baseline; then
+  wine "$build/tests/uibench/uibench_program.exe" "$runs" | tee -a "$out"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fi
+if has uibench_save; then
+  save_runs=$((runs < 5 ? runs : 5))
+  wine "$build/tests/uibench/uibench_save.exe" "$save_runs" | tee -a "$out"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fi
+
+echo
+echo "figure   Hushpad   baseline   ratio   target"
+awk '$1 == "figure" { printf "%-8s %7.3f s %8.3f s %6.2fx %6.1fx %s\n", $2, $4, $6, $8, $10,
+                      ($8 <= $10 ? "met" : "MISSED") }' "$out"
+exit $status

@@ -1,0 +1,174 @@
+// Benchmark of Save for the largest note, in-process through the program's own functions and its
+// real main window. It times the whole Save command, then each of its stages alone (text out of
+// the editor, seal, copy of the program, trailer write and flush, read-back check, replace), and
+// as the baseline the two stages no save can do without: sealing the text and writing the
+// carrier's bytes once. Usage: uibench_save [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD.
+// Prints "stage <name> <s>" lines and "figure save hushpad <s> baseline <s> ratio <r> target <t>".
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "aes.h"
+#include "benchtext.h"
+#include "carrierfile.h"
+#include "document.h"
+#include "driver.h"
+#include "file.h"
+#include "fileenddata.h"
+#include "mainwindow.h"
+#include "plaintext.h"
+#include "sealednote.h"
+#include "startup.h"
+
+namespace {
+
+void fail(const char* what) {
+    std::fprintf(stderr, "uibench_save: %s\n", what);
+    std::exit(1);
+}
+
+// Lets the window handle what its creation and the last save posted, as its loop would.
+void pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+enum Stage { textout, seal, copy, write, readback, replace, stagecount };
+const char* const stagenames[stagecount] = {"text-out", "seal", "copy-program", "write-flush",
+                                            "read-back", "replace"};
+
+// One save taken apart, stage by stage, in the order and with the calls the Save command makes.
+void timestages(MainWindow& window, const std::string& destination,
+                std::vector<double> (&times)[stagecount]) {
+    SealedNote& note = window.document().note();
+    double t = uibench::now();
+    Plaintext text;
+    window.geteditortext(text);
+    double t1 = uibench::now();
+    note.settext(text);
+    double t2 = uibench::now();
+    std::string tmp;
+    if (!tempname(dirpart(destination), "Hushpad", "tmp", tmp) ||
+        !copywritable(startupstate.selfpath, tmp.c_str()))
+        fail("cannot copy the program");
+    double t3 = uibench::now();
+    std::vector<unsigned char> data;
+    note.serialize(data);
+    uint32_t offset;
+    {
+        FileEndData trailer(tmp, false);
+        offset = trailer.found() ? trailer.offset() : 0;
+        if (!trailer.write(data)) fail("cannot write the trailer");
+    }
+    if (!file(tmp.c_str(), true, true).flush()) fail("cannot flush");
+    double t4 = uibench::now();
+    {
+        FileEndData trailer(tmp, true);
+        std::vector<unsigned char> back;
+        if (!note.checkkey() || !trailer.found() || (offset && trailer.offset() != offset) ||
+            !trailer.read(back) || back != data)
+            fail("the read-back check failed");
+    }
+    double t5 = uibench::now();
+    if (!replacefile(tmp.c_str(), destination.c_str())) fail("cannot replace the carrier");
+    double t6 = uibench::now();
+    const double marks[] = {t, t1, t2, t3, t4, t5, t6};
+    for (int stage = 0; stage < stagecount; ++stage)
+        times[stage].push_back(marks[stage + 1] - marks[stage]);
+}
+
+// The floor: the same text sealed, and the bytes a carrier consists of written to a new file in
+// one go, without copy, flush, check or rename.
+double timefloor(MainWindow& window, const std::vector<unsigned char>& program,
+                 const Plaintext& text, const std::string& path) {
+    SealedNote& note = window.document().note();
+    double t0 = uibench::now();
+    note.settext(text);
+    std::vector<unsigned char> data;
+    note.serialize(data);
+    uint32_t end[2] = {0xDEADBEEF, static_cast<uint32_t>(data.size())};
+    {
+        file out(path.c_str(), true, true);
+        if (!out.write(program.data(), static_cast<uint32_t>(program.size())) ||
+            !out.write(data.data(), static_cast<uint32_t>(data.size())) ||
+            !out.write(end, sizeof end))
+            fail("cannot write the floor's file");
+    }
+    double elapsed = uibench::now() - t0;
+    removefile(path.c_str());
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (runs < 1) runs = 1;
+    std::string exe = driver::hushpadexe();
+    if (exe.empty()) fail("HUSHPAD_EXE is not set");
+    std::string folder = driver::freshfolder("uibench-save");
+    if (folder.empty()) fail("cannot make the benchmark folder (HUSHPAD_BUILD)");
+
+    startup();
+    aesbuildtables();
+    // Every save copies the running program; here that must be Hushpad.exe, not this benchmark.
+    std::string program = folder + "Hushpad.exe";
+    if (!CopyFileA(exe.c_str(), program.c_str(), FALSE) || program.size() >= MAX_PATH)
+        fail("cannot copy Hushpad.exe");
+    lstrcpyA(startupstate.selfpath, program.c_str());
+    std::string programbytes;
+    if (!driver::readfile(program, programbytes)) fail("cannot read Hushpad.exe");
+    std::vector<unsigned char> image(programbytes.begin(), programbytes.end());
+
+    std::string utf8 = uibench::noteutf8();
+    Plaintext text;
+    text.append(utf8.data(), static_cast<uint32_t>(utf8.size()));
+    Plaintext passphrase;
+    passphrase.append("bench", 6);
+
+    Document* document = new Document;
+    document->note().setkey(passphrase);
+    MainWindow window(document);
+    window.seteditortext(text);
+    pump();
+    if (window.textlength() != uibench::notelength) fail("the editor does not hold the note");
+    std::string carrier = folder + "note.exe";
+    // Binds the document to its carrier, so Save writes there without a dialog.
+    window.document().note().settext(text);
+    if (!window.document().saveas(carrier)) fail("cannot write the first carrier");
+
+    std::vector<double> save, floor, stages[stagecount];
+    // One unmeasured save first: it brings the program file and the carrier into the cache.
+    window.save();
+    for (int run = 0; run < runs; ++run) {
+        double t0 = uibench::now();
+        window.setmodified(true);
+        if (!window.save() || window.modified()) fail("Save failed");
+        save.push_back(uibench::now() - t0);
+        pump();
+        timestages(window, carrier, stages);
+        floor.push_back(timefloor(window, image, text, folder + "floor.exe"));
+    }
+
+    double sum = 0;
+    for (int stage = 0; stage < stagecount; ++stage) {
+        double m = uibench::median(stages[stage]);
+        sum += m;
+        std::printf("stage %s %.3f\n", stagenames[stage], m);
+    }
+    std::printf("stage sum %.3f\n", sum);
+    double h = uibench::median(save);
+    double b = uibench::median(floor);
+    std::printf("figure save hushpad %.3f baseline %.3f ratio %.2f target 2.5 runs %d\n", h, b,
+                b > 0 ? h / b : 0, runs);
+    std::fflush(stdout);
+    // Closing would first empty 4 MB out of the editor, which Wine does very slowly.
+    driver::removetree(folder);
+    ExitProcess(0);
+}
