@@ -202,9 +202,9 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
     uint32_t c0 = Access::load(iv), c1 = Access::load(iv + 4);
     uint32_t c2 = Access::load(iv + 8), c3 = Access::load(iv + 12);
     // Both ciphertext blocks of a pair, or the one of a single, are read in full before out is
-    // written, so in may be out.
+    // written, so in may be out. s and u hold deciphered blocks: wiped before we return.
+    uint32_t k[8], s[4], u[4];
     for (; rounds && blocks >= 2; blocks -= 2, in += 32, out += 32) {
-        uint32_t k[8], s[4], u[4];
         for (int i = 0; i < 8; ++i)
             k[i] = loadle(in + 4 * i);
         for (int i = 0; i < 4; ++i) {
@@ -226,23 +226,25 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
         c3 = k[7];
     }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
-        const uint32_t k0 = loadle(in), k1 = loadle(in + 4), k2 = loadle(in + 8), k3 = loadle(in + 12);
-        uint32_t s0 = k0, s1 = k1, s2 = k2, s3 = k3;
+        for (int i = 0; i < 4; ++i)
+            s[i] = k[i] = loadle(in + 4 * i);
         if (rounds)
-            decipher(schedule.words, rounds, s0, s1, s2, s3);
-        Access::store(out, s0 ^ c0);
-        Access::store(out + 4, s1 ^ c1);
-        Access::store(out + 8, s2 ^ c2);
-        Access::store(out + 12, s3 ^ c3);
-        c0 = k0;
-        c1 = k1;
-        c2 = k2;
-        c3 = k3;
+            decipher(schedule.words, rounds, s[0], s[1], s[2], s[3]);
+        Access::store(out, s[0] ^ c0);
+        Access::store(out + 4, s[1] ^ c1);
+        Access::store(out + 8, s[2] ^ c2);
+        Access::store(out + 12, s[3] ^ c3);
+        c0 = k[0];
+        c1 = k[1];
+        c2 = k[2];
+        c3 = k[3];
     }
     Access::store(iv, c0);
     Access::store(iv + 4, c1);
     Access::store(iv + 8, c2);
     Access::store(iv + 12, c3);
+    securewipe(s, sizeof s);
+    securewipe(u, sizeof u);
 }
 
 }  // namespace
@@ -330,12 +332,13 @@ int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16])
     const int rounds = roundsof(*this);
     if (!rounds)
         return 1;
-    uint32_t s0 = loadle(in), s1 = loadle(in + 4), s2 = loadle(in + 8), s3 = loadle(in + 12);
-    encipher(words, rounds, s0, s1, s2, s3);
-    storele(out, s0);
-    storele(out + 4, s1);
-    storele(out + 8, s2);
-    storele(out + 12, s3);
+    uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
+    encipher(words, rounds, s[0], s[1], s[2], s[3]);
+    storele(out, s[0]);
+    storele(out + 4, s[1]);
+    storele(out + 8, s[2]);
+    storele(out + 12, s[3]);
+    securewipe(s, sizeof s);
     return 0;
 }
 
@@ -343,12 +346,13 @@ int AesSchedule::decryptblock(const unsigned char in[16], unsigned char out[16])
     const int rounds = roundsof(*this);
     if (!rounds)
         return 1;
-    uint32_t s0 = loadle(in), s1 = loadle(in + 4), s2 = loadle(in + 8), s3 = loadle(in + 12);
-    decipher(words, rounds, s0, s1, s2, s3);
-    storele(out, s0);
-    storele(out + 4, s1);
-    storele(out + 8, s2);
-    storele(out + 12, s3);
+    uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
+    decipher(words, rounds, s[0], s[1], s[2], s[3]);
+    storele(out, s[0]);
+    storele(out + 4, s[1]);
+    storele(out + 8, s[2]);
+    storele(out + 12, s[3]);
+    securewipe(s, sizeof s);
     return 0;
 }
 
