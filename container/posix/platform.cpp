@@ -1,4 +1,5 @@
-// The container's native touches besides files: debugger line (stderr), secure wipe, random bytes.
+// The container's native touches besides files: debugger line (stderr on request), secure wipe,
+// random bytes.
 #include "platform.h"
 
 #include <cerrno>
@@ -10,8 +11,10 @@
 
 void debugline(const char* text)
 {
-    // stderr stands in for the debugger: unbuffered, and tests can redirect it.
-    std::fprintf(stderr, "%s\n", text);
+    // stderr stands in for the debugger, but only when asked for: a command-line user must not
+    // see diagnostics interleaved with the note.
+    if (std::getenv("HUSHPAD_DEBUGLINE") != nullptr)
+        std::fprintf(stderr, "%s\n", text);
 }
 
 void securewipe(void* p, size_t n)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -123,9 +124,17 @@ private:
     std::vector<std::string> lines;
     void* cookie;
 #else
-    // Natively the debugger line goes to stderr.
-    DebugLines() { ::testing::internal::CaptureStderr(); }
-    ~DebugLines() { ::testing::internal::GetCapturedStderr(); }
+    // Natively the debugger line goes to stderr when HUSHPAD_DEBUGLINE is set.
+    DebugLines()
+    {
+        setenv("HUSHPAD_DEBUGLINE", "1", 1);
+        ::testing::internal::CaptureStderr();
+    }
+    ~DebugLines()
+    {
+        ::testing::internal::GetCapturedStderr();
+        unsetenv("HUSHPAD_DEBUGLINE");
+    }
     std::vector<std::string> take()
     {
         std::string all = ::testing::internal::GetCapturedStderr();
