@@ -4,9 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "../../container/aes.h"
 #include "../../container/fileenddata.h"
 #include "../../container/plaintext.h"
 #include "../../container/sealednote.h"
+#include "../../lifecycle/document.h"
+#include "../../lifecycle/startup.h"
+#include "../../ui/finder.h"
+#include "../../ui/mainwindow.h"
 #include "../../ui/resource.h"
 
 namespace uitest {
@@ -364,6 +369,108 @@ bool waitfilegone(const std::string& path, DWORD timeout)
         Sleep(kpoll);
     }
     return true;
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+void startupforwindows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    startup();
+    aesbuildtables();
+}
+
+void sealinto(Document& document, const char* text, const char* passphrase)
+{
+    Plaintext key;
+    key.append(passphrase, static_cast<uint32_t>(std::strlen(passphrase) + 1));
+    document.note().setkey(key);
+    Plaintext plain;
+    plain.append(text, static_cast<uint32_t>(std::strlen(text)));
+    document.note().settext(plain);
+}
+
+LocalWindow::LocalWindow(void (*prepare)(Document&)) : prepare(prepare)
+{
+    startupforwindows();
+    ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    HANDLE both[] = {ready, thread};
+    WaitForMultipleObjects(2, both, FALSE, driver::kwait);
+}
+
+LocalWindow::~LocalWindow()
+{
+    if (main && IsWindow(main)) {
+        SendMessageA(editor, EM_SETMODIFY, FALSE, 0);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+    WaitForSingleObject(thread, driver::kwait);
+    CloseHandle(thread);
+    CloseHandle(ready);
+}
+
+DWORD WINAPI LocalWindow::run(void* context)
+{
+    auto self = static_cast<LocalWindow*>(context);
+    auto document = new Document;
+    if (self->prepare)
+        self->prepare(*document);
+    MainWindow window(document);
+    self->main = window.handle();
+    self->editor = window.editor();
+    SetEvent(self->ready);
+    // The program's own loop: the find dialog first, then the accelerators.
+    HACCEL accelerators =
+        LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (Finder::instance().dialogmessage(&message))
+            continue;
+        if (TranslateAcceleratorA(self->main, accelerators, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+bool grayed(HMENU popup, UINT id)
+{
+    return (GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+HWND waitpopupmenu(DWORD timeout)
+{
+    driver::WindowQuery query;
+    query.classname = "#32768";
+    return driver::waitwindow(query, timeout);
+}
+
+HMENU openmenubar(HWND main, int position)
+{
+    static const char mnemonics[] = {'f', 'e', 'h'};
+    PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, mnemonics[position]);
+    HWND menu = waitpopupmenu();
+    return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
+void closemenus(HWND main)
+{
+    HWND menu = nullptr;
+    while ((menu = waitpopupmenu(200)) != nullptr) {
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        driver::waitgone(menu, 2000);
+    }
+    // The menu bar may still be in its keyboard mode; one more Escape leaves it.
+    PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
 }
 
 }  // namespace uitest

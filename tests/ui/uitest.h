@@ -10,6 +10,9 @@
 
 #include "driver.h"
 
+class Document;
+class MainWindow;
+
 namespace uitest {
 
 // The menu bar's, the editor's and the dialogs' fixed names and controls.
@@ -92,5 +95,43 @@ bool makecarrier(const std::string& program, const std::string& carrier,
 
 // Polls until path is gone; false after timeout.
 bool waitfilegone(const std::string& path, DWORD timeout = driver::kwait);
+
+// A MainWindow of the test process on a user-interface thread of its own, running the program's
+// message loop, so the test thread drives it through its windows like another program would and
+// can still read its menus (Wine keeps menus private to their process).
+class LocalWindow {
+public:
+    // prepare, when given, fills the document before the window takes it (a note, flags).
+    explicit LocalWindow(void (*prepare)(Document&) = nullptr);
+    // Closes the window without the save question and waits for the thread.
+    ~LocalWindow();
+    LocalWindow(const LocalWindow&) = delete;
+    LocalWindow& operator=(const LocalWindow&) = delete;
+
+    HWND main = nullptr;
+    HWND editor = nullptr;
+
+private:
+    static DWORD WINAPI run(void* self);
+    void (*prepare)(Document&);
+    HANDLE ready = nullptr;
+    HANDLE thread = nullptr;
+};
+
+// Sets up the process as the program's start-up does (once): rich-edit library, find message,
+// cipher tables.
+void startupforwindows();
+
+// Seals text (UTF-8) under passphrase into the document's note.
+void sealinto(Document& document, const char* text, const char* passphrase);
+
+// Whether item id of popup is grayed.
+bool grayed(HMENU popup, UINT id);
+// Opens popup position of the main window's menu bar as the keyboard does (Alt and the
+// mnemonic), waits for it and returns it; null when it did not open. closemenus closes it.
+HMENU openmenubar(HWND main, int position);
+void closemenus(HWND main);
+// The popup menu window that is open now (class #32768), or null after timeout.
+HWND waitpopupmenu(DWORD timeout = driver::kwait);
 
 }  // namespace uitest
