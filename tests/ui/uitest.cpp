@@ -239,6 +239,29 @@ void selection(HWND editor, DWORD& start, DWORD& end)
     end = HIWORD(both);
 }
 
+void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers)
+{
+    SetForegroundWindow(window);
+    DWORD begin = GetTickCount();
+    while (GetForegroundWindow() != window && GetTickCount() - begin < driver::kwait)
+        Sleep(kpoll);
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD modifier : modifiers)
+        add(modifier, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD modifier : modifiers)
+        add(modifier, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 void choose(HWND main, int id)
 {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);

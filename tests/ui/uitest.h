@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "driver.h"
@@ -62,6 +63,10 @@ void insert(HWND editor, const std::string& cp950text);
 std::string editortext(HWND editor);
 // The selection, as positions of the control (EM_GETSEL).
 void selection(HWND editor, DWORD& start, DWORD& end);
+
+// Brings window to the front and presses key with the given modifiers (VK_CONTROL, VK_SHIFT)
+// through the system's input queue, the way the keyboard does, so accelerators apply.
+void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers = {});
 
 // Posts a menu command to the main window (it may open modal dialogs, so it is not waited for).
 void choose(HWND main, int id);
