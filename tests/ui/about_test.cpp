@@ -344,6 +344,33 @@ TEST(AboutBoxLinks, OpenTheirAddressThroughTheShellAndStayPurpleWhenOpenedAgain)
     }
 }
 
+TEST(AboutBoxLinks, DrawAFocusRectangleAroundAFocusedLinkAndTakeItAwayAfter) {
+    pointeraway();
+    AboutBox box;
+    ASSERT_NE(box.dialog, nullptr);
+    HWND site = box.item(IDC_LINKSITE);
+    // The top edge of the rectangle, one pixel outside the control, on the dialog.
+    auto edge = [&] {
+        std::vector<COLORREF> pixels;
+        box.onui([&] {
+            RECT frame;
+            GetWindowRect(site, &frame);
+            MapWindowPoints(nullptr, box.dialog, reinterpret_cast<POINT*>(&frame), 2);
+            HDC dc = GetDC(box.dialog);
+            for (LONG x = frame.left - 1; x <= frame.right; ++x) {
+                pixels.push_back(GetPixel(dc, x, frame.top - 1));
+            }
+            ReleaseDC(box.dialog, dc);
+        });
+        return pixels;
+    };
+    std::vector<COLORREF> before = edge();
+    box.onui([&] { SetFocus(site); });
+    EXPECT_NE(edge(), before);
+    box.onui([&] { SetFocus(box.item(IDC_ABOUTOK)); });
+    EXPECT_EQ(edge(), before);
+}
+
 TEST(AboutBoxClosing, OkEnterAndTheCloseBoxCloseItEscapeDoesNot) {
     pointeraway();
     struct Way {

@@ -131,10 +131,10 @@ std::vector<std::string> fixedfaces() {
     return faces;
 }
 
-// Wine has no "Courier New", nor a face with a 31-character name. Its font replacements (read
-// when a process starts, so they reach the Hushpad.exe runs but not this process) supply both as
-// other names of a fixed face that exists; on Windows "Courier New" is there and only the long
-// name is added. Whatever is added here is removed again at the end.
+// Wine has no "Courier New", nor a face with a 31-character name. Its font replacements, read
+// when a process starts (so they reach the Hushpad.exe runs but not this process), add both as
+// other names of a fixed face that exists; whatever is added here is removed again at the end.
+// On Windows, where "Courier New" exists, the long name would need a font installed under it.
 class FaceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
