@@ -92,8 +92,8 @@ inline uint32_t subword(uint32_t x) {
 
 // The state stays in four locals across all rounds; rounds is 10, 12 or 14, so the full rounds
 // (an odd count) run as pairs plus one.
-ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
-                     uint32_t& s3) {
+ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
+                           uint32_t& s2, uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
     s1 ^= rk[1];
@@ -108,8 +108,8 @@ ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_
     FWDROUND(fwdlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
 }
 
-ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
-                     uint32_t& s3) {
+ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
+                           uint32_t& s2, uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
     s1 ^= rk[1];
