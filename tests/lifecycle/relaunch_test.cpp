@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -12,10 +13,13 @@
 #include "carriers.h"
 #include "driver.h"
 #include "programs.h"
+#include "resource.h"
 
 namespace {
 
 using programs::Ending;
+
+constexpr int kfilenamefield = 0x47C;  // the file name of the save dialog
 
 // The copy that appeared in folder since before; empty unless exactly one did.
 std::string newcopy(const std::string& folder, const std::set<std::string>& before) {
@@ -56,8 +60,9 @@ protected:
         ASSERT_TRUE(driver::readfile(copy, bytes));
         EXPECT_TRUE(bytes == programs::programbytes()) << "the copy is the bare program";
     }
-    // Answers the copy's prompt, checks what it shows, closes its window and waits for its end.
-    void editandclose() {
+    // Answers the copy's prompt, checks what it shows, lets edit work the main window, closes it
+    // and waits for the copy's end.
+    void editandclose(const std::function<void(HWND main)>& edit = [](HWND) {}) {
         DWORD owner = 0;
         ASSERT_TRUE(programs::answerprompt(0, "pw", &owner));
         EXPECT_EQ(_stricmp(driver::imagepath(owner).c_str(), copy.c_str()), 0)
@@ -67,8 +72,9 @@ protected:
         ASSERT_TRUE(main);
         std::string title = driver::text(main);
         EXPECT_NE(title.find(carrier), std::string::npos) << "the title names the carrier: " << title;
-        HWND edit = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
-        EXPECT_EQ(driver::text(edit), "hello from the note");
+        HWND text = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
+        EXPECT_EQ(driver::text(text), "hello from the note");
+        edit(main);
         driver::close(main);
         Ending ending = programs::finish(editor);
         ASSERT_TRUE(ending.ended);
@@ -103,14 +109,49 @@ TEST_F(Relaunch, EditCycleErasesTheCopyAtTheEnd) {
     EXPECT_TRUE(opened.opens) << "the carrier itself is untouched";
 }
 
-// In portable mode the copy is made beside the carrier and erased from there.
+// In portable mode the copy is made beside the carrier and erased from there. The marker may be
+// a file or a folder: only its name counts.
 TEST_F(Relaunch, PortableMarkerPutsTheCopyBesideTheCarrier) {
-    ASSERT_TRUE(driver::writefile(folder + "Hushpad.portable", ""));
-    std::set<std::string> intemp = programs::copiesin(programs::tempdir());
-    handover(folder);
-    editandclose();
+    std::string marker = folder + "Hushpad.portable";
+    for (bool asfolder : {false, true}) {
+        SCOPED_TRACE(asfolder ? "marker folder" : "marker file");
+        ASSERT_TRUE(asfolder ? CreateDirectoryA(marker.c_str(), nullptr) != 0
+                             : driver::writefile(marker, ""));
+        std::set<std::string> intemp = programs::copiesin(programs::tempdir());
+        handover(folder);
+        editandclose();
+        EXPECT_TRUE(copyerased());
+        EXPECT_EQ(programs::copiesin(programs::tempdir()), intemp) << "nothing in the temporary folder";
+        if (asfolder) {
+            RemoveDirectoryA(marker.c_str());
+        } else {
+            DeleteFileA(marker.c_str());
+        }
+    }
+}
+
+// Save As to another carrier during the edit: the new file holds the note, and the hand-back
+// still goes to the carrier that started the copy, which erases it.
+TEST_F(Relaunch, SaveAsElsewhereStillHandsBackToTheCarrier) {
+    handover(programs::tempdir());
+    std::string other = folder + "other note.exe";
+    editandclose([&](HWND main) {
+        ASSERT_TRUE(driver::command(main, IDM_SAVEAS));
+        driver::WindowQuery query;
+        query.classname = "#32770";
+        query.processid = editor.id();
+        HWND dialog = driver::waitwindow(query);
+        ASSERT_TRUE(dialog && GetDlgItem(dialog, kfilenamefield)) << "the save dialog";
+        ASSERT_TRUE(driver::setitemtext(dialog, kfilenamefield, other));
+        ASSERT_TRUE(driver::click(dialog, IDOK));
+        DWORD start = GetTickCount();
+        while (!carriers::openfile(other, "pw").opens && GetTickCount() - start < driver::kwait)
+            Sleep(50);
+    });
+    carriers::Opened opened = carriers::openfile(other, "pw");
+    EXPECT_TRUE(opened.opens);
+    EXPECT_EQ(opened.text, "hello from the note");
     EXPECT_TRUE(copyerased());
-    EXPECT_EQ(programs::copiesin(programs::tempdir()), intemp) << "nothing in the temporary folder";
 }
 
 // Cancel at the prompt ends the copy with 0 and no hand-back, so its file stays.
