@@ -1,10 +1,12 @@
 // The yardstick for Hushpad's start and open: the least a RichEdit program can do. It shows a
 // window holding an empty RichEdit20A set up like Hushpad's editor and, started with -open,
-// streams the benchmark note into it when the driver posts WM_APP.
+// streams the benchmark note into it when the driver posts WM_APP. Started with -dlls it first
+// loads the other system libraries Hushpad imports, to tell their cost apart from Hushpad's own.
 #include <windows.h>
 #include <richedit.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "benchtext.h"
@@ -73,6 +75,11 @@ LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
+    if (std::strstr(commandline, "-dlls")) {
+        for (const char* name : {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
+                                 "shell32.dll"})
+            if (!LoadLibraryA(name)) return 1;
+    }
     if (!LoadLibraryA("RichEd20.DLL")) return 1;
     // Made before the window shows, so it stays out of the driver's measurement.
     if (std::strstr(commandline, "-open")) note = uibench::notetext();

@@ -6,9 +6,11 @@
 //          the editor reporting the note's full length, against the baseline streaming the
 //          same text into its already shown editor when asked.
 // Usage: uibench_program [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line
-// per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>".
+// per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>", and a
+// "diagnosis" line for the start; each figure line ends with the range of both sides' runs.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,9 +171,12 @@ struct Figure {
 void report(const Figure& figure) {
     double h = uibench::median(figure.hushpad);
     double b = uibench::median(figure.baseline);
-    std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target %.1f runs %u\n",
+    auto [hlow, hhigh] = std::minmax_element(figure.hushpad.begin(), figure.hushpad.end());
+    auto [blow, bhigh] = std::minmax_element(figure.baseline.begin(), figure.baseline.end());
+    std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target %.1f runs %u"
+                " range %.3f-%.3f %.3f-%.3f\n",
                 figure.name, h, b, b > 0 ? h / b : 0, figure.target,
-                static_cast<unsigned>(figure.hushpad.size()));
+                static_cast<unsigned>(figure.hushpad.size()), *hlow, *hhigh, *blow, *bhigh);
     std::fflush(stdout);
 }
 
@@ -209,6 +214,15 @@ int main(int argc, char** argv) {
         if (!(run % 2)) start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
     }
     report(start);
+    // Not a figure: how much of the difference is only the loading of the system libraries that
+    // Hushpad imports and the baseline does not (the dialogs, the shell, the registry, fonts).
+    std::vector<double> withdlls;
+    for (int run = 0; run < runs; ++run)
+        withdlls.push_back(timestart(driver::quote(baseline) + " -dlls", "UiBench::baseline"));
+    std::printf("diagnosis start baseline-with-hushpads-dlls %.3f hushpad-ratio %.2f\n",
+                uibench::median(withdlls),
+                uibench::median(start.hushpad) / uibench::median(withdlls));
+    std::fflush(stdout);
 
     Figure open{"open", {}, {}, 1.5};
     int openruns = runs < 5 ? runs : 5;

@@ -39,9 +39,11 @@ void pump() {
     }
 }
 
-enum Stage { textout, seal, copy, write, readback, replace, stagecount };
+// The read-back check is two steps of its own: reading the trailer back and comparing it, and
+// deciphering the note to prove the key opens it.
+enum Stage { textout, seal, copy, write, readback, keycheck, replace, stagecount };
 const char* const stagenames[stagecount] = {"text-out", "seal", "copy-program", "write-flush",
-                                            "read-back", "replace"};
+                                            "read-back", "key-check", "replace"};
 
 // One save taken apart, stage by stage, in the order and with the calls the Save command makes.
 void timestages(MainWindow& window, const std::string& destination,
@@ -71,14 +73,16 @@ void timestages(MainWindow& window, const std::string& destination,
     {
         FileEndData trailer(tmp, true);
         std::vector<unsigned char> back;
-        if (!note.checkkey() || !trailer.found() || (offset && trailer.offset() != offset) ||
-            !trailer.read(back) || back != data)
+        if (!trailer.found() || (offset && trailer.offset() != offset) || !trailer.read(back) ||
+            back != data)
             fail("the read-back check failed");
     }
     double t5 = uibench::now();
-    if (!replacefile(tmp.c_str(), destination.c_str())) fail("cannot replace the carrier");
+    if (!note.checkkey()) fail("the key check failed");
     double t6 = uibench::now();
-    const double marks[] = {t, t1, t2, t3, t4, t5, t6};
+    if (!replacefile(tmp.c_str(), destination.c_str())) fail("cannot replace the carrier");
+    double t7 = uibench::now();
+    const double marks[] = {t, t1, t2, t3, t4, t5, t6, t7};
     for (int stage = 0; stage < stagecount; ++stage)
         times[stage].push_back(marks[stage + 1] - marks[stage]);
 }
