@@ -16,10 +16,13 @@
 #include "about.h"
 #include "driver.h"
 #include "resource.h"
+#include "uitest.h"
 
 namespace {
 
 const char kcaption[] = "Hushpad::關於";
+// The window property through which links find their objects (backslash and braces included).
+const char klinkproperty[] = "_Hyperlink_Object_Pointer_\\{AFEED740-CC6D-47c5-831D-9848FD916EEF}";
 const COLORREF kblue = 0x00FF0000;
 const COLORREF kpurple = 0x00800080;
 
@@ -217,8 +220,7 @@ TEST(AboutBoxLinks, BothAddressesShareOneUnderlinedFontAndOneDialogSubclass) {
 
         // Subclassing the dialog once per link would save our own procedure as the previous one
         // and the dialog would call itself for ever.
-        ATOM atom = GlobalFindAtomA(
-            "_Hyperlink_Object_Pointer_\\{AFEED740-CC6D-47c5-831D-9848FD916EEF}");
+        ATOM atom = GlobalFindAtomA(klinkproperty);
         ASSERT_NE(atom, 0);
         HANDLE previous = GetPropA(box.dialog, MAKEINTATOM(atom));
         EXPECT_EQ(reinterpret_cast<LONG_PTR>(previous), GetClassLongPtrA(box.dialog, GCLP_WNDPROC));
@@ -398,6 +400,33 @@ TEST(AboutBoxClosing, OkEnterAndTheCloseBoxCloseItEscapeDoesNot) {
             EXPECT_FALSE(box.closed(0));
         }
     }
+}
+
+// The program's own About command, in the real Hushpad.exe: the box belongs to the main window and
+// its links are attached there too, which needs the atom WinMain registers.
+TEST(AboutBoxInHushpad, OpensFromTheHelpMenuOwnedByTheMainWindowWithBothLinks) {
+    std::string exe;
+    ASSERT_FALSE(uitest::preparefolder("about", exe).empty());
+    uitest::Session run;
+    ASSERT_TRUE(uitest::start(run, exe));
+    uitest::choose(run.main, IDM_ABOUT);
+    HWND dialog = driver::waitdialog(kcaption, run.id());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), run.main);
+    ATOM atom = GlobalFindAtomA(klinkproperty);
+    ASSERT_NE(atom, 0);
+    for (int id : {IDC_LINKSITE, IDC_LINKISSUES}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(GetPropA(GetDlgItem(dialog, id), MAKEINTATOM(atom)), nullptr);
+    }
+    EXPECT_EQ(driver::itemtext(dialog, IDC_LINKSITE), HUSHPAD_SITEURL);
+    EXPECT_EQ(driver::itemtext(dialog, IDC_LINKISSUES), HUSHPAD_ISSUESURL);
+    ASSERT_TRUE(driver::key(GetDlgItem(dialog, IDC_ABOUTOK), VK_RETURN));
+    EXPECT_TRUE(driver::waitgone(dialog));
+    driver::close(run.main);
+    DWORD code = 0;
+    EXPECT_TRUE(run.process.wait(driver::kwait, code));
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace
