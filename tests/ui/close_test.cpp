@@ -70,8 +70,7 @@ TEST_P(CloseFlow, AsksBeforeChangesAreLost)
         EXPECT_EQ(0u, code);
     } else {
         // Once the window has handled this, the close flow has run to its end.
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(run.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+        settle(run.main);
         EXPECT_TRUE(IsWindow(run.main) && IsWindowVisible(run.main));
         EXPECT_TRUE(nobox(run.id()));
         EXPECT_TRUE(run.process.running());

@@ -171,8 +171,7 @@ TEST(ContextMenu, ChoiceRunsAsACommand)
     PostMessageA(popup, WM_KEYDOWN, VK_UP, 0x00480001);
     PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0x001C0001);
     ASSERT_TRUE(driver::waitgone(popup));
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(window.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    settle(window.main);
     DWORD start = 1, end = 0;
     selection(window.editor, start, end);
     EXPECT_EQ(0u, start);

@@ -24,13 +24,6 @@ bool waittitle(HWND window, const std::string& expected)
     return true;
 }
 
-// Lets window handle everything sent to it so far.
-void settle(HWND window)
-{
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
-}
-
 }  // namespace
 
 TEST(SaveAsReadOnly, LocksTheNoteAndRefusesSave)

@@ -96,6 +96,19 @@ BOOL CALLBACK visitbox(HWND window, LPARAM context)
     return FALSE;
 }
 
+// Until window is destroyed, not merely hidden: a dialog is hidden before its modal loop ends,
+// and a message sent in between would still be handled inside that loop.
+bool waitdestroyed(HWND window)
+{
+    DWORD begin = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(kpoll);
+    }
+    return true;
+}
+
 HWND findbox(DWORD process)
 {
     DialogSearch search{process, 0, 0, nullptr};
@@ -264,7 +277,15 @@ void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers)
 
 void choose(HWND main, int id)
 {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    // Queued with the sent messages rather than posted: those are handled first and in order,
+    // so a message sent after this one is handled only when the command has run.
+    SendNotifyMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void settle(HWND main)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
 }
 
 bool answerfiledialog(DWORD process, const std::string& path)
@@ -274,7 +295,7 @@ bool answerfiledialog(DWORD process, const std::string& path)
         return false;
     // A name that does not exist yet makes the dialog ask whether to create it.
     DWORD begin = GetTickCount();
-    while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+    while (IsWindow(dialog)) {
         HWND box = findbox(process);
         if (box && GetWindow(box, GW_OWNER) == dialog)
             driver::click(box, IDYES);
@@ -288,7 +309,7 @@ bool answerfiledialog(DWORD process, const std::string& path)
 bool cancelfiledialog(DWORD process)
 {
     HWND dialog = waitdialogwith(process, kfilenamefield);
-    return dialog && driver::click(dialog, IDCANCEL) && driver::waitgone(dialog);
+    return dialog && driver::click(dialog, IDCANCEL) && waitdestroyed(dialog);
 }
 
 bool answernewpassphrase(DWORD process, const std::string& passphrase)
@@ -296,7 +317,7 @@ bool answernewpassphrase(DWORD process, const std::string& passphrase)
     HWND dialog = waitdialogwith(process, IDC_PASSPHRASE2);
     return dialog && driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
            driver::setitemtext(dialog, IDC_PASSPHRASE2, passphrase) &&
-           driver::click(dialog, IDC_PASSOK) && driver::waitgone(dialog);
+           driver::click(dialog, IDC_PASSOK) && waitdestroyed(dialog);
 }
 
 bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner)
@@ -307,7 +328,7 @@ bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner
     if (owner)
         *owner = driver::windowprocess(dialog);
     return driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
-           driver::click(dialog, IDC_PASSOK) && driver::waitgone(dialog);
+           driver::click(dialog, IDC_PASSOK) && waitdestroyed(dialog);
 }
 
 bool expectbox(DWORD process, const std::string& expected, int button, std::string* seen)
@@ -324,7 +345,7 @@ bool expectbox(DWORD process, const std::string& expected, int button, std::stri
         *seen = text;
     if (text != expected)
         return false;
-    return driver::click(box, button) && driver::waitgone(box);
+    return driver::click(box, button) && waitdestroyed(box);
 }
 
 bool nobox(DWORD process)
@@ -492,8 +513,7 @@ void closemenus(HWND main)
     }
     // The menu bar may still be in its keyboard mode; one more Escape leaves it.
     PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    settle(main);
 }
 
 }  // namespace uitest

@@ -68,8 +68,10 @@ void selection(HWND editor, DWORD& start, DWORD& end);
 // through the system's input queue, the way the keyboard does, so accelerators apply.
 void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers = {});
 
-// Posts a menu command to the main window (it may open modal dialogs, so it is not waited for).
+// Gives a menu command to the main window without waiting for it (it may open modal dialogs);
+// settle afterwards waits until it has run, when it opens none.
 void choose(HWND main, int id);
+void settle(HWND main);
 
 // Answers the open or save dialog of process with path (OK); false when none came.
 bool answerfiledialog(DWORD process, const std::string& path);

@@ -1,0 +1,264 @@
+// The File menu's commands on a running Hushpad: New, Set or change passphrase, Import text and
+// Export text through the common dialogs, and what the user is told when a file fails them.
+#include <gtest/gtest.h>
+
+#include "uitest.h"
+#include "../../container/sealednote.h"
+#include "../../ui/resource.h"
+
+using namespace uitest;
+
+namespace {
+
+const char kprefix[] = "Hushpad version 1.40: ";
+
+bool waittitle(HWND window, const std::string& expected)
+{
+    DWORD begin = GetTickCount();
+    while (title(window) != expected) {
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+void closeandwait(Session& run)
+{
+    ASSERT_TRUE(driver::close(run.main));
+    DWORD code = 1;
+    ASSERT_TRUE(run.process.wait(driver::kwait, code));
+}
+
+// The Linux path of a Windows path on Wine's Z: drive.
+std::string linuxpath(std::string path)
+{
+    if (path.compare(0, 2, "Z:") == 0)
+        path.erase(0, 2);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Runs a shell command line as a process of its own. Wine starts it but cannot wait for it, so
+// callers watch for its effect.
+bool shell(const std::string& command)
+{
+    driver::Process process;
+    return process.start("/bin/sh -c " + driver::quote(command));
+}
+
+}  // namespace
+
+TEST(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_new", exe);
+    ASSERT_FALSE(folder.empty());
+    std::string carrier = folder + "locked.exe";
+    Note locked;
+    locked.text = "locked";
+    locked.flags = SealedNote::flagreadonly;
+    ASSERT_TRUE(makecarrier(exe, carrier, "lock", locked));
+
+    Session run;
+    ASSERT_TRUE(opencarrier(run, carrier, "lock"));
+    ASSERT_EQ(kprefix + carrier + " [read-only]", title(run.main));
+    // Unmodified: no question.
+    choose(run.main, IDM_NEW);
+    ASSERT_TRUE(waittitle(run.main, std::string(kprefix) + "<新文件>"));
+    EXPECT_TRUE(nobox(run.id()));
+    EXPECT_EQ("", editortext(run.editor));
+    type(run.editor, "fresh");
+    EXPECT_EQ("fresh", editortext(run.editor));
+
+    // Modified now, so New asks; Cancel keeps the text.
+    choose(run.main, IDM_NEW);
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDCANCEL));
+    settle(run.main);
+    EXPECT_EQ("fresh", editortext(run.editor));
+
+    // The old passphrase went with the old note: saving asks for a new one.
+    std::string other = folder + "fresh.exe";
+    choose(run.main, IDM_SAVE);
+    ASSERT_TRUE(answerfiledialog(run.id(), other));
+    ASSERT_TRUE(answernewpassphrase(run.id(), "new"));
+    ASSERT_TRUE(waittitle(run.main, kprefix + other));
+    Note saved;
+    ASSERT_TRUE(readnote(other, "new", saved));
+    EXPECT_EQ("fresh", saved.text);
+    EXPECT_EQ(0u, saved.flags & SealedNote::flagreadonly);
+    Note old;
+    ASSERT_TRUE(readnote(carrier, "lock", old));
+    EXPECT_EQ("locked", old.text);
+}
+
+TEST(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_passphrase", exe);
+    ASSERT_FALSE(folder.empty());
+    std::string carrier = folder + "note.exe";
+    Note note;
+    note.text = u8"祕密";
+    ASSERT_TRUE(makecarrier(exe, carrier, "old", note));
+
+    Session run;
+    ASSERT_TRUE(opencarrier(run, carrier, "old"));
+    choose(run.main, IDM_SETPASSPHRASE);
+    ASSERT_TRUE(answernewpassphrase(run.id(), "新的"));
+    // The text has not changed, but closing must still offer to save the new passphrase.
+    driver::close(run.main);
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDYES));
+    DWORD code = 1;
+    ASSERT_TRUE(run.process.wait(driver::kwait, code));
+
+    Note reopened;
+    EXPECT_FALSE(readnote(carrier, "old", reopened));
+    ASSERT_TRUE(readnote(carrier, "新的", reopened));
+    EXPECT_EQ(u8"祕密", reopened.text);
+}
+
+TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_roundtrip", exe);
+    ASSERT_FALSE(folder.empty());
+    const std::string text = "第一行 line one\r\n許功蓋 second\r\n\r\nlast";
+    std::string in = folder + "in.txt";
+    std::string out = folder + "out.txt";
+    ASSERT_TRUE(driver::writefile(in, text));
+    ASSERT_TRUE(driver::writefile(out, "an older export, replaced without a question"));
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    choose(run.main, IDM_IMPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), in));
+    settle(run.main);
+    EXPECT_EQ(text, editortext(run.editor));
+    EXPECT_EQ(std::string(kprefix) + "<新文件>", title(run.main));
+
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    settle(run.main);
+    EXPECT_TRUE(nobox(run.id()));
+    std::string exported;
+    ASSERT_TRUE(driver::readfile(out, exported));
+    EXPECT_EQ(text, exported);
+}
+
+// The ANSI code page is the way out and back in: what it cannot hold is lost on the way.
+TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurvive)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_lossy", exe);
+    ASSERT_FALSE(folder.empty());
+    std::string carrier = folder + "note.exe";
+    Note note;
+    note.text = u8"한국어 and 中文";
+    ASSERT_TRUE(makecarrier(exe, carrier, "k", note));
+    std::string out = folder + "out.txt";
+
+    Session run;
+    ASSERT_TRUE(opencarrier(run, carrier, "k"));
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    settle(run.main);
+    choose(run.main, IDM_IMPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    settle(run.main);
+    choose(run.main, IDM_SAVE);
+    settle(run.main);
+    closeandwait(run);
+
+    Note back;
+    ASSERT_TRUE(readnote(carrier, "k", back));
+    EXPECT_NE(note.text, back.text);
+    EXPECT_NE(std::string::npos, back.text.find(u8" and 中文")) << back.text;
+}
+
+// A file that cannot be opened is reported, and the note keeps its text. (A read that fails
+// once the file is open is a dropped file's case in the drop tests: the open dialog cannot
+// reach such a file.)
+TEST(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_unreadable", exe);
+    ASSERT_FALSE(folder.empty());
+    std::string busy = folder + "busy.txt";
+    ASSERT_TRUE(driver::writefile(busy, "held open elsewhere"));
+    HANDLE holder = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "keep me");
+    choose(run.main, IDM_IMPORTTEXT);
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
+    ASSERT_TRUE(answerfiledialog(run.id(), busy));
+    EXPECT_TRUE(expectbox(run.id(), "載入檔案錯誤!"));
+    settle(run.main);
+    EXPECT_EQ("keep me", editortext(run.editor));
+    CloseHandle(holder);
+}
+
+// An export that cannot be written is reported; one that fails part-way leaves no partial file.
+TEST(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_exportfail", exe);
+    ASSERT_FALSE(folder.empty());
+    // Enough text to overflow a 64 KiB file system.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "a line of text that fills a small disk quickly.\r\n";
+    std::string in = folder + "in.txt";
+    ASSERT_TRUE(driver::writefile(in, text));
+    std::string busy = folder + "busy.txt";
+    ASSERT_TRUE(driver::writefile(busy, "held open elsewhere"));
+    HANDLE holder = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    choose(run.main, IDM_IMPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), in));
+    settle(run.main);
+
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), busy));
+    EXPECT_TRUE(expectbox(run.id(), "儲存檔案錯誤!"));
+    CloseHandle(holder);
+    std::string kept;
+    ASSERT_TRUE(driver::readfile(busy, kept));
+    EXPECT_EQ("held open elsewhere", kept);
+
+    // A full disk: a tiny file system mounted for the test (needs root, as CI has).
+    std::string small = driver::env("HUSHPAD_BUILD");
+    ASSERT_FALSE(small.empty());
+    small = driver::windowspath(small + "/testdata/exportfull_mount") + "\\";
+    CreateDirectoryA(small.c_str(), nullptr);
+    std::string marker = small + "not-mounted";
+    ASSERT_TRUE(driver::writefile(marker, ""));
+    std::string mountpoint = linuxpath(small);
+    ASSERT_TRUE(shell("umount -l '" + mountpoint + "' 2>/dev/null; mount -t tmpfs -o size=64k "
+                      "hushpadtest '" + mountpoint + "' || touch '" + mountpoint +
+                      "/mount-failed'"));
+    DWORD begin = GetTickCount();
+    while (driver::fileexists(marker) && GetTickCount() - begin < driver::kwait)
+        Sleep(20);
+    if (driver::fileexists(small + "mount-failed") || driver::fileexists(marker))
+        GTEST_SKIP() << "no tmpfs could be mounted for the full disk (not root?)";
+    std::string full = small + "out.txt";
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), full));
+    EXPECT_TRUE(expectbox(run.id(), "儲存檔案錯誤!"));
+    EXPECT_FALSE(driver::fileexists(full));
+    shell("umount -l '" + mountpoint + "'");
+    begin = GetTickCount();
+    while (!driver::fileexists(marker) && GetTickCount() - begin < driver::kwait)
+        Sleep(20);
+}
