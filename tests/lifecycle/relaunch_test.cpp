@@ -37,6 +37,9 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = driver::freshfolder("relaunch-" + name);
         ASSERT_FALSE(folder.empty());
+        // An unquoted command line through "my notes" would start this decoy instead (the
+        // system tries each blank as the end of the program's name), and it cannot run.
+        ASSERT_TRUE(driver::writefile(folder + "my.exe", "not a program"));
         folder += "my notes\\";
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         carrier = folder + "secret note.exe";
