@@ -1,0 +1,154 @@
+// Find and Find next on a running Hushpad: the modeless Find dialog walks the matches from the
+// selection to the end, says "No more matches." and starts over; its text and options stay for
+// F3 and for the next time it opens.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "uitest.h"
+#include "../../ui/resource.h"
+
+using namespace uitest;
+
+namespace {
+
+constexpr int kwholeword = 0x410;
+constexpr int kmatchcase = 0x411;
+
+HWND waitfind(DWORD process, HWND except = nullptr)
+{
+    DWORD begin = GetTickCount();
+    do {
+        HWND dialog = driver::waitdialog(nullptr, process, 200);
+        if (dialog && dialog != except && GetDlgItem(dialog, kfindfield))
+            return dialog;
+    } while (GetTickCount() - begin < driver::kwait);
+    return nullptr;
+}
+
+bool waitselection(HWND editor, DWORD start, DWORD end)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DWORD s = 0, e = 0;
+        selection(editor, s, e);
+        if (s == start && e == end)
+            return true;
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(20);
+    }
+}
+
+// Presses Find Next in the dialog and checks where the search lands: a match at start, or, for
+// -1, the "No more matches." box and the caret back at the start of the text.
+void findnext(Session& run, HWND find, int start, size_t length)
+{
+    // Park the selection somewhere no step lands, so each step is seen to arrive.
+    SendMessageA(run.editor, EM_SETSEL, 1, 1);
+    ASSERT_TRUE(driver::click(find, IDOK));
+    if (start < 0) {
+        ASSERT_TRUE(expectbox(run.id(), "No more matches."));
+        EXPECT_TRUE(waitselection(run.editor, 0, 0));
+    } else {
+        EXPECT_TRUE(waitselection(run.editor, start, start + static_cast<DWORD>(length)));
+    }
+}
+
+struct WalkCase {
+    const char* name;
+    const char* text;
+    DWORD selstart, selend;  // where the selection is when Find opens
+    const char* what;
+    bool matchcase, wholeword;
+    std::vector<int> steps;  // match starts, -1 for none
+};
+
+const WalkCase walkcases[] = {
+    {"WalksToTheEndAndStartsOver", "one two one three one", 0, 0, "one", false, false,
+     {0, 8, 18, -1, 0}},
+    // A match that begins exactly at the selection is found again.
+    {"StartsAtTheSelection", "alpha beta alpha Beta", 6, 10, "beta", false, false, {6, 17, -1, 6}},
+    {"MatchCase", "alpha beta alpha Beta", 0, 0, "Beta", true, false, {17, -1, 17}},
+    {"WholeWord", "cat concat cat", 0, 0, "cat", false, true, {0, 11, -1, 0}},
+};
+
+class FindWalk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(FindWalk, FindNextSteps)
+{
+    const WalkCase& c = GetParam();
+    std::string exe;
+    ASSERT_FALSE(preparefolder(std::string("find_") + c.name, exe).empty());
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, c.text);
+    SendMessageA(run.editor, EM_SETSEL, c.selstart, c.selend);
+    choose(run.main, IDM_FIND);
+    HWND find = waitfind(run.id());
+    ASSERT_TRUE(find);
+    ASSERT_TRUE(driver::setitemtext(find, kfindfield, c.what));
+    if (c.matchcase)
+        driver::click(find, kmatchcase);
+    if (c.wholeword)
+        driver::click(find, kwholeword);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        findnext(run, find, c.steps[i], strlen(c.what));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindWalk, testing::ValuesIn(walkcases),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FindDialog, KeepsItsSearchAfterClosingAndReopening)
+{
+    std::string exe;
+    ASSERT_FALSE(preparefolder("find_dialog", exe).empty());
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "Note note NOTE note");
+    SendMessageA(run.editor, EM_SETSEL, 0, 0);
+    choose(run.main, IDM_FIND);
+    HWND find = waitfind(run.id());
+    ASSERT_TRUE(find);
+    ASSERT_TRUE(driver::setitemtext(find, kfindfield, "note"));
+    driver::click(find, kmatchcase);
+    findnext(run, find, 5, 4);
+
+    // Closed: F3 goes on with the same text and options.
+    ASSERT_TRUE(driver::click(find, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(find));
+    SendMessageA(run.editor, EM_SETSEL, 1, 1);
+    choose(run.main, IDM_FINDNEXT);
+    EXPECT_TRUE(waitselection(run.editor, 15, 19));
+
+    // Reopened: the last text and options are shown.
+    choose(run.main, IDM_FIND);
+    HWND again = waitfind(run.id(), find);
+    ASSERT_TRUE(again);
+    EXPECT_EQ("note", driver::itemtext(again, kfindfield));
+    EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(again, kmatchcase), BM_GETCHECK, 0, 0));
+
+    // Find while the dialog is open replaces it with a fresh one.
+    choose(run.main, IDM_FIND);
+    HWND fresh = waitfind(run.id(), again);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(driver::waitgone(again));
+}
+
+TEST(FindNext, BeforeAnyFindOpensTheFindDialog)
+{
+    std::string exe;
+    ASSERT_FALSE(preparefolder("find_first", exe).empty());
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "nothing asked yet");
+    presskey(run.main, VK_F3);
+    EXPECT_TRUE(waitfind(run.id()));
+    EXPECT_TRUE(nobox(run.id()));
+}
+
+}  // namespace
