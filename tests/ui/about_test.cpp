@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -65,6 +66,14 @@ public:
     void TearDown() override { releaselinkatom(); }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new LinkAtomEnvironment);
+
+int brightness(COLORREF colour) { return GetRValue(colour) + GetGValue(colour) + GetBValue(colour); }
+
+// Blue ink: much more blue than red. Purple ink: red and blue alike, well above green.
+bool blueish(COLORREF ink) { return GetBValue(ink) > GetRValue(ink) + 80; }
+bool purplish(COLORREF ink) {
+    return std::abs(GetBValue(ink) - GetRValue(ink)) < 40 && GetRValue(ink) > GetGValue(ink) + 40;
+}
 
 const UINT krun = WM_APP + 1;    // sent: run a function on the UI thread
 const UINT kfence = WM_APP + 2;  // posted: set an event once the messages posted before it ran
@@ -133,6 +142,25 @@ public:
             DeleteDC(dc);
         });
         return colour;
+    }
+    // The darkest pixel of control id as it is on the screen: the core of its letters. (Text is
+    // drawn smoothed, so no pixel need carry the text colour exactly.)
+    COLORREF ink(int id) {
+        COLORREF darkest = RGB(255, 255, 255);
+        onui([&] {
+            HWND control = item(id);
+            RECT client;
+            GetClientRect(control, &client);
+            HDC dc = GetDC(control);
+            for (LONG y = client.top; y < client.bottom; ++y) {
+                for (LONG x = client.left; x < client.right; ++x) {
+                    COLORREF pixel = GetPixel(dc, x, y);
+                    if (brightness(pixel) < brightness(darkest)) darkest = pixel;
+                }
+            }
+            ReleaseDC(control, dc);
+        });
+        return darkest;
     }
     // The description: the one static with a sunken edge (it has no ID of its own).
     HWND description() const {
@@ -310,7 +338,11 @@ TEST(AboutBoxLinks, OpenTheirAddressThroughTheShellAndStayPurpleWhenOpenedAgain)
 
         EXPECT_EQ(box.textcolour(IDC_LINKSITE), kpurple);
         EXPECT_EQ(box.textcolour(IDC_LINKISSUES), kblue);
+        // Leaving the link repaints it, now in purple.
         pointeraway();
+        EXPECT_TRUE(eventually([&] { return purplish(box.ink(IDC_LINKSITE)); }))
+            << std::hex << box.ink(IDC_LINKSITE);
+        EXPECT_TRUE(blueish(box.ink(IDC_LINKISSUES))) << std::hex << box.ink(IDC_LINKISSUES);
         ASSERT_TRUE(driver::click(box.dialog, IDC_ABOUTOK));
         ASSERT_TRUE(box.closed());
     }
