@@ -1,9 +1,10 @@
 // The About box as a user meets it: its two links (colour, underline, hand cursor, opening through
-// the shell), how the links share their font and the dialog, and what closes the box.
+// the shell), how the links share their font and the dialog, what closes the box, and the box
+// opened from Hushpad.exe's Help menu.
 //
-// The box runs in-process on a user-interface thread of its own, as showabout runs it for the
-// main window; the test thread works it with the real pointer and posted keys, and reads state on
-// the UI thread through a helper window.
+// Mostly the box runs in-process on a user-interface thread of its own, as showabout runs it for
+// the main window; the test thread works it with the real pointer (Xvfb under Wine) and posted
+// keys, and reads state on the UI thread through a helper window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -124,7 +125,7 @@ public:
         WaitForSingleObject(done, driver::kwait);
         CloseHandle(done);
     }
-    // True once showabout has returned.
+    // True once showabout has returned and its thread has ended.
     bool closed(DWORD timeout = driver::kwait) {
         return WaitForSingleObject(thread, timeout) == WAIT_OBJECT_0;
     }
