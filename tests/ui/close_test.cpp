@@ -59,10 +59,12 @@ TEST_P(CloseFlow, AsksBeforeChangesAreLost)
         choose(run.main, IDM_EXIT);
     else
         driver::close(run.main);
-    if (c.answer)
+    if (c.answer) {
         ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", c.answer));
-    if (c.refusal)
+    }
+    if (c.refusal) {
         ASSERT_TRUE(expectbox(run.id(), c.refusal));
+    }
 
     if (c.closes) {
         DWORD code = 1;
