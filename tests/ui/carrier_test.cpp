@@ -13,18 +13,6 @@ namespace {
 
 const char kprefix[] = "Hushpad version 1.40: ";
 
-// Waits until the title of window is expected (CP950); the title follows a save a moment later.
-bool waittitle(HWND window, const std::string& expected)
-{
-    DWORD begin = GetTickCount();
-    while (title(window) != expected) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 // Saves the editor's text of a new document into carrier through Save (which runs Save As).
 void savenew(Session& run, const std::string& carrier, const std::string& passphrase)
 {
@@ -85,7 +73,7 @@ TEST(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
 
     Session again;
     ASSERT_TRUE(opencarrier(again, carrier, "s3cret 密碼"));
-    EXPECT_EQ(kprefix + carrier, title(again.main));
+    EXPECT_TRUE(waittitle(again.main, kprefix + carrier));
     EXPECT_EQ(cp950(text), editortext(again.editor));
     SIZE size = outersize(again.main);
     EXPECT_EQ(640, size.cx);

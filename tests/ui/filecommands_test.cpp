@@ -12,17 +12,6 @@ namespace {
 
 const char kprefix[] = "Hushpad version 1.40: ";
 
-bool waittitle(HWND window, const std::string& expected)
-{
-    DWORD begin = GetTickCount();
-    while (title(window) != expected) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 void closeandwait(Session& run)
 {
     ASSERT_TRUE(driver::close(run.main));
@@ -66,7 +55,7 @@ TEST(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
 
     Session run;
     ASSERT_TRUE(opencarrier(run, carrier, "lock"));
-    ASSERT_EQ(kprefix + carrier + " [read-only]", title(run.main));
+    ASSERT_TRUE(waittitle(run.main, kprefix + carrier + " [read-only]"));
     // Unmodified: no question.
     choose(run.main, IDM_NEW);
     ASSERT_TRUE(waittitle(run.main, std::string(kprefix) + "<新文件>"));

@@ -13,17 +13,6 @@ namespace {
 
 const char kprefix[] = "Hushpad version 1.40: ";
 
-bool waittitle(HWND window, const std::string& expected)
-{
-    DWORD begin = GetTickCount();
-    while (title(window) != expected) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
@@ -59,7 +48,7 @@ TEST(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
 
     Session again;
     ASSERT_TRUE(opencarrier(again, carrier, "ro"));
-    EXPECT_EQ(kprefix + carrier + " [read-only]", title(again.main));
+    EXPECT_TRUE(waittitle(again.main, kprefix + carrier + " [read-only]"));
     type(again.editor, "more");
     EXPECT_EQ("frozen text", editortext(again.editor));
 }

@@ -157,6 +157,17 @@ std::string title(HWND window)
     return text;
 }
 
+bool waittitle(HWND window, const std::string& expected)
+{
+    DWORD begin = GetTickCount();
+    while (title(window) != expected) {
+        if (GetTickCount() - begin > driver::kwait)
+            return false;
+        Sleep(kpoll);
+    }
+    return true;
+}
+
 SIZE outersize(HWND window)
 {
     RECT outer{};

@@ -37,6 +37,9 @@ HWND waitmain(DWORD process = 0, DWORD timeout = driver::kwait);
 HWND editorof(HWND main);
 // The window's title as CP950 bytes.
 std::string title(HWND window);
+// Polls until the title of window is expected (CP950); false after timeout. The title follows
+// a save, and the start of a carrier names it, a moment after the window shows.
+bool waittitle(HWND window, const std::string& expected);
 // Outer size of a window.
 SIZE outersize(HWND window);
 
