@@ -25,6 +25,9 @@ CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::str
         file f(tmp.c_str(), false, false);
         programsize = f.size();
     }
+    // tmp holds the program: a size of 0 means the query failed, and a trailer written at
+    // offset 0 would replace the program.
+    if (programsize == 0) return CarrierWrite::trailerfailed;
     try {
         FileEndData trailer(tmp, false);
         // A trailer already in tmp is replaced in place; otherwise the note goes behind the

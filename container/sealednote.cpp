@@ -2,6 +2,7 @@
 #include "sealednote.h"
 
 #include <cstring>
+#include <new>
 
 #include "aes.h"
 #include "platform.h"
@@ -186,8 +187,10 @@ bool SealedNote::parse(const std::vector<unsigned char>& data)
     uint64_t padded = get32(data.data() + offpaddedlength);
     if (data.size() != headersize + padded)
         return false;
+    // The payload first: if its copy cannot be allocated, the note keeps its old header too.
+    std::vector<unsigned char> payload(data.begin() + headersize, data.end());
     std::memcpy(impl->header, data.data(), headersize);
-    impl->payload.assign(data.begin() + headersize, data.end());
+    impl->payload.swap(payload);
     return true;
 }
 
@@ -257,6 +260,10 @@ void SealedNote::settext(const Plaintext& text)
 void SealedNote::encrypt(const Plaintext& text)
 {
     uint32_t textlength = text.size();
+    // Past this, roundup wraps and the cipher's int length turns negative; no editor text gets
+    // near it, so it is treated like any other allocation that cannot be had.
+    if (textlength > 0x7FFFFFF0u)
+        throw std::bad_alloc();
     uint32_t padded = roundup(textlength, 16);
     impl->setfield(offtextlength, textlength);
     impl->setfield(offpaddedlength, padded);

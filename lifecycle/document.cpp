@@ -96,9 +96,14 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
 
 bool writecarrier(Document& document, const std::string& destination) {
     std::string tmp;
-    if (destination.size() >= MAX_PATH ||
-        !tempname(dirpart(destination), "Hushpad", "tmp", tmp))
-        return false;
+    if (destination.size() >= MAX_PATH) return false;
+    // A file of the user's that happens to carry a temporary name must not be overwritten (and
+    // then removed when the copy fails): draw again.
+    std::string folder = dirpart(destination);
+    for (int attempt = 0;; ++attempt) {
+        if (!tempname(folder, "Hushpad", "tmp", tmp) || attempt == 64) return false;
+        if (!fileexists(tmp.c_str())) break;
+    }
     if (!copywritable(startupstate.selfpath, tmp.c_str())) {
         // CopyFileA may leave a partial file behind when it fails half way.
         removefile(tmp.c_str());

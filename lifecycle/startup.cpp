@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file.h"
 #include "fileenddata.h"
 
 StartupState startupstate;
@@ -68,7 +69,11 @@ bool istemporarycopy(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    // A temporary copy never holds a note; a file that does is somebody's carrier.
+    // A temporary copy never holds a note; a file that does is somebody's carrier. A file that
+    // cannot be read would pass for note-free, so it must read first (and stay open meanwhile).
+    file probe(path, false, false);
+    unsigned char first;
+    if (!probe.read(&first, 1)) return false;
     try {
         FileEndData trailer(path, true);
         return !trailer.found();
@@ -158,7 +163,16 @@ bool fileexists(const char* path) {
 }
 
 std::string dirpart(const std::string& path) {
-    std::string::size_type slash = path.find_last_of('\\');
+    // Paths are in the ANSI code page, where the trail byte of a double-byte character (許, 功,
+    // 蓋 in code page 950) may be 0x5C: only a backslash that starts a character separates.
+    std::string::size_type slash = std::string::npos;
+    for (std::string::size_type i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '\\')
+            slash = i;
+        else if (IsDBCSLeadByte(c) && i + 1 < path.size())
+            ++i;
+    }
     return slash == std::string::npos ? path : path.substr(0, slash + 1);
 }
 

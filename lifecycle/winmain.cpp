@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "aes.h"
@@ -80,13 +81,20 @@ int run() {
     LinkAtom linkatom;
     std::unique_ptr<Document> document(new Document);
     int code = 0;
-    if (!prepare(*document, code)) return code;
+    try {
+        if (!prepare(*document, code)) return code;
+    } catch (const std::bad_alloc&) {
+        // A note too large for the memory there is cannot be loaded.
+        showerror("載入檔案錯誤!");
+        return -1;
+    }
     {
         std::unique_ptr<MainWindow> window;
         try {
             Document* handed = document.release();
             window.reset(new MainWindow(handed));
-        } catch (const std::runtime_error&) {
+        } catch (const std::exception&) {
+            // Also memory running out while the note goes into the editor.
             showerror("無法建立主視窗!");
             return -1;
         }

@@ -58,6 +58,9 @@ TEST(DirectoryPart, KeepsTheLastBackslashOrTheWholePath) {
         {"C:\\notes\\my note.exe", "C:\\notes\\"},
         {"C:\\notes\\", "C:\\notes\\"},
         {"note.exe", "note.exe"},
+        // Regression: the trail byte of 功 (A5 5C) was taken for a backslash.
+        {"C:\\功課\\功.exe", "C:\\功課\\"},
+        {"功.exe", "功.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

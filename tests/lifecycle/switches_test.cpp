@@ -175,4 +175,24 @@ TEST_F(Switches, EraseRetriesWhileTheCopyIsInUse) {
     DeleteFileA(copy.c_str());
 }
 
+// Regression: a carrier under a copy's name that could not be read passed for note-free, and was
+// deleted once its holder let go during the retries.
+TEST_F(Switches, EraseLeavesAloneACarrierItCannotRead) {
+    std::string path = programs::tempdir() + "Hushpad-7E06.exe";
+    ASSERT_TRUE(driver::writefile(
+        path, carriers::carrierbytes(programs::programbytes(), carriers::sealed("pw", "t"))));
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    driver::Process erase;
+    ASSERT_TRUE(programs::start(erase, program, "-erase:" + driver::quote(path)));
+    Sleep(1000);
+    CloseHandle(held);
+    Ending ending = programs::finish(erase);
+    EXPECT_TRUE(ending.ended);
+    EXPECT_EQ(ending.code, kfailed);
+    EXPECT_TRUE(ending.boxes.empty());
+    EXPECT_TRUE(driver::fileexists(path));
+    DeleteFileA(path.c_str());
+}
+
 }  // namespace
