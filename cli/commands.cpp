@@ -6,6 +6,7 @@
 
 #include "carrier.h"
 #include "carrierfile.h"
+#include "file.h"
 #include "notetext.h"
 #include "passphrase.h"
 #include "plaintext.h"
@@ -174,9 +175,13 @@ int runread(const Options& options) {
     CarrierInfo info;
     int code;
     if (!loadnote(path, note, info, code)) return code;
-    if (!unlock(options, path, note, code)) return code;
     Plaintext text;
-    if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
+    // An empty note keeps no check value, so no passphrase could be told right or wrong; it
+    // holds nothing to protect either, so its empty text is given without asking.
+    if (!note.isempty()) {
+        if (!unlock(options, path, note, code)) return code;
+        if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
+    }
     Plaintext output;
 #ifdef _WIN32
     notetooutput(text, false, output);
@@ -189,9 +194,15 @@ int runread(const Options& options) {
                    : fail("could not write the text to standard output");
     int fd = openoutput(options.output);
     if (fd < 0) return fail(options.output + ": cannot be created");
+    bool regular = regularfile(fd);
     bool ok = writeall(fd, output.data(), output.size());
-    closedescriptor(fd);
-    return ok ? exitok : fail("could not write the text to " + options.output);
+    ok = closedescriptor(fd) && ok;
+    if (ok) return exitok;
+    // A half-written file would keep part of the clear text. A device or pipe named with -o
+    // (/dev/stdout, say) is not ours to delete.
+    if (regular && removefile(options.output.c_str()))
+        return fail("could not write the text to " + options.output + "; it was removed");
+    return fail("could not write the text to " + options.output);
 }
 
 int runwrite(const Options& options) {
@@ -273,6 +284,17 @@ int runstrip(const Options& options) {
     if (!copyprefix(path.c_str(), tmp.c_str(), info.offset)) {
         removefile(tmp.c_str());
         return fail("could not copy the program to " + tmp);
+    }
+    // The rename below is made durable, so the bytes it names must be on the disk first: after a
+    // crash OUT would otherwise be a short or empty file in place of a good one.
+    bool flushed;
+    {
+        file copy(tmp.c_str(), true, true);
+        flushed = copy.flush();
+    }
+    if (!flushed) {
+        removefile(tmp.c_str());
+        return fail("could not write the program in " + tmp + " to the disk");
     }
     copypermissions(path, tmp);
     if (!replacefile(tmp.c_str(), out.c_str())) {

@@ -18,7 +18,12 @@ void preparestreams();
 int openinput(const std::string& path);
 // Creates or truncates path for writing.
 int openoutput(const std::string& path);
-void closedescriptor(int fd);
+// False when the close reports an error: a write the system deferred (a network file system, a
+// full quota) may only fail here, and the data is then not in the file.
+bool closedescriptor(int fd);
+// True when fd is an ordinary file (not a device, pipe or console), which a failed write may
+// safely delete.
+bool regularfile(int fd);
 // Everything up to the end of the stream, appended to out; false on a read error.
 bool readall(int fd, Plaintext& out);
 // All n bytes, retrying short writes; false on a write error. On Windows a descriptor that is
@@ -52,7 +57,8 @@ std::string programfolder();
 // drive's ':' on Windows, where a trail byte 0x5C of a DBCS character is no separator); empty
 // when it has none.
 std::string folderpart(const std::string& path);
-// Gives to the permission bits of from (natively; nothing on Windows, where a carrier must not
-// inherit a read-only attribute). When from is empty, to becomes executable as a fresh program
-// copy would be.
+// Gives to the permission bits of from, plus write permission for its owner (natively; nothing on
+// Windows, where a carrier must not inherit a read-only attribute either): a save writes the
+// note into to after this, and a carrier that cannot be written could not be saved again. When
+// from is empty, to becomes executable as a fresh program copy would be.
 void copypermissions(const std::string& from, const std::string& to);

@@ -28,8 +28,14 @@ int openoutput(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-void closedescriptor(int fd) {
-    ::close(fd);
+bool closedescriptor(int fd) {
+    // Linux releases the descriptor even when close fails, so a retry could close another one.
+    return ::close(fd) == 0;
+}
+
+bool regularfile(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool readall(int fd, Plaintext& out) {
@@ -82,9 +88,12 @@ LineRead readline(int fd, Plaintext& line) {
 
 namespace {
 
-// The terminal settings to restore if a signal ends the process while echo is off.
+// The terminal settings to restore if a signal ends or stops the process while echo is off, and
+// what to put back when it is continued.
 int quietterminal = -1;
 struct termios savedterminal;
+struct termios quietsettings;
+const char* quietprompt = nullptr;
 
 void restoreterminal(int signo) {
     if (quietterminal >= 0) tcsetattr(quietterminal, TCSAFLUSH, &savedterminal);
@@ -92,7 +101,33 @@ void restoreterminal(int signo) {
     raise(signo);
 }
 
-const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Ctrl+Z: the shell gets its terminal back with echo on, and after fg the question is asked
+// again without echo. Shells do not give a continued job its own terminal settings back, so
+// without this the rest of the passphrase would be shown. The flush on the way out also drops
+// what was typed so far, hence the prompt again.
+void suspendterminal(int) {
+    int saved = errno;
+    if (quietterminal >= 0) tcsetattr(quietterminal, TCSAFLUSH, &savedterminal);
+    struct sigaction stop = {}, mine;
+    stop.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &stop, &mine);
+    // SIGTSTP is blocked while its handler runs; unblocked, the raise stops the process here.
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (quietterminal >= 0) {
+        tcsetattr(quietterminal, TCSAFLUSH, &quietsettings);
+        // A prompt that cannot be shown changes nothing: the question stands.
+        ssize_t shown = ::write(quietterminal, quietprompt, std::strlen(quietprompt));
+        (void)shown;
+    }
+    errno = saved;
+}
+
+const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace
 
@@ -108,19 +143,26 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
              static_cast<uint32_t>(std::strlen(prompt)));
 
     savedterminal = settings;
-    struct sigaction restore = {}, previous[sizeof endingsignals / sizeof *endingsignals];
+    quietsettings = settings;
+    // ECHONL keeps the cursor moving to the next line when Enter is pressed.
+    quietsettings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quietsettings.c_lflag |= ECHONL | ICANON;
+    quietprompt = prompt;
+    struct sigaction restore = {}, suspend = {}, previoussuspend,
+                     previous[sizeof endingsignals / sizeof *endingsignals];
     restore.sa_handler = restoreterminal;
+    suspend.sa_handler = suspendterminal;
     for (size_t i = 0; i < sizeof endingsignals / sizeof *endingsignals; ++i)
         sigaction(endingsignals[i], &restore, &previous[i]);
+    sigaction(SIGTSTP, &suspend, &previoussuspend);
     quietterminal = tty;
-    struct termios quiet = settings;
-    // ECHONL keeps the cursor moving to the next line when Enter is pressed.
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL | ICANON;
-    bool ok = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
+    bool ok = tcsetattr(tty, TCSAFLUSH, &quietsettings) == 0;
 
     LineRead read = ok ? readline(tty, line) : LineRead::failed;
 
+    // The suspend handler goes first: a Ctrl+Z after the restore would otherwise make it put the
+    // quiet settings back on continuing.
+    sigaction(SIGTSTP, &previoussuspend, nullptr);
     tcsetattr(tty, TCSAFLUSH, &settings);
     quietterminal = -1;
     for (size_t i = 0; i < sizeof endingsignals / sizeof *endingsignals; ++i)
@@ -235,5 +277,6 @@ void copypermissions(const std::string& from, const std::string& to) {
     struct stat status;
     mode_t mode = 0755;
     if (!from.empty() && ::stat(from.c_str(), &status) == 0) mode = status.st_mode & 07777;
+    mode |= S_IWUSR;
     ::chmod(to.c_str(), mode);
 }

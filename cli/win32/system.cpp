@@ -28,8 +28,13 @@ int openoutput(const std::string& path) {
                  _S_IREAD | _S_IWRITE);
 }
 
-void closedescriptor(int fd) {
-    _close(fd);
+bool closedescriptor(int fd) {
+    return _close(fd) == 0;
+}
+
+bool regularfile(int fd) {
+    struct _stat status;
+    return _fstat(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 bool readall(int fd, Plaintext& out) {
