@@ -298,6 +298,10 @@ CliResult runcli(const CliRun& run) {
             // Ignored, so that an over-long write fails with EFBIG instead of killing the tool.
             signal(SIGXFSZ, SIG_IGN);
         }
+        for (const std::string& setting : run.environment) {
+            std::string::size_type equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         if (nobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
                        setuid(nobody->pw_uid) != 0))
             _exit(126);

@@ -26,6 +26,8 @@ struct CliRun {
     // Natively: run as the unprivileged user "nobody" when the tests run as root (code 126 when
     // there is no such user or the switch fails).
     bool unprivileged = false;
+    // Natively: NAME=VALUE settings added to the child's environment.
+    std::vector<std::string> environment;
     // The tool to run; empty: the one under test.
     std::string tool;
 };

@@ -1,6 +1,7 @@
 // A save that meets an obstacle leaves the old carrier exactly as it was, still opening with its
-// old passphrase, and no temporary file behind. The obstacles are real ones that also stop root,
-// which CI runs as (a read-only file does not).
+// old passphrase, and no temporary file behind; a read whose output fails leaves no part of the
+// text. The obstacles also stop root, which CI runs as (a read-only file does not): real ones,
+// and natively a preloaded library standing in for a disk whose fsync or close fails.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 #include "cliharness.h"
@@ -140,6 +143,73 @@ TEST_F(BlockedSave, ReadOnlyFolder) {
         EXPECT_TRUE(leftovers(folder).empty());
     }
     ::chmod(folder.c_str(), 0755);
+}
+
+namespace {
+
+// Loads the library that makes fsync or close of the file whose name contains part fail as a
+// disk with a deferred write error (a network file system, a full quota) would.
+std::vector<std::string> failing(const char* call, const std::string& part) {
+    return {"LD_PRELOAD=" HUSHPAD_FAULTYIO, std::string("HUSHPAD_FAIL_") + call + "=" + part};
+}
+
+}  // namespace
+
+using BlockedStrip = CliTest;
+
+// Regression: strip moved its copy onto OUT without flushing it, so a crash could leave OUT short.
+TEST_F(BlockedStrip, CopyThatCannotReachTheDiskReplacesNothing) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "text", keybytes("pw"));
+    std::string other = path("bare.exe");
+    writebytes(other, "an older file");
+    for (const std::string& out : {other, carrier}) {
+        SCOPED_TRACE(out);
+        std::string before = readbytes(out);
+        CliRun run;
+        run.args = {"strip", carrier, out};
+        run.environment = failing("FSYNC", "Hushpad-");
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("to the disk"), std::string::npos) << result.err;
+        EXPECT_TRUE(readbytes(out) == before);
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+}
+
+using FailedOutput = CliTest;
+
+// Regression: read -o kept the clear text written before a failure, and took a failed close
+// for success.
+TEST_F(FailedOutput, ReadLeavesNoPartOfTheText) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, std::string(100000, 's'), keybytes("pw"));
+    struct Case {
+        const char* name;
+        uint64_t filesizelimit;
+        std::vector<std::string> environment;
+        const char* device;  // -o names a link to this device, which must survive
+    } cases[] = {
+        {"write cut short", 4096, {}, nullptr},
+        {"close fails", 0, failing("CLOSE", "out.txt"), nullptr},
+        {"full device", 0, {}, "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = path("out.txt");
+        if (c.device) ASSERT_EQ(::symlink(c.device, out.c_str()), 0);
+        CliRun run;
+        run.args = {"read", carrier, "--passphrase-fd", "0", "-o", out};
+        run.input = lines({"pw"});
+        run.filesizelimit = c.filesizelimit;
+        run.environment = c.environment;
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("could not write the text to"), std::string::npos) << result.err;
+        struct stat status;
+        EXPECT_EQ(::lstat(out.c_str(), &status) == 0, c.device != nullptr);
+        std::remove(out.c_str());
+    }
 }
 
 #endif

@@ -1,7 +1,14 @@
 // Sealing with write, unsealing with read, re-keying with passwd and stripping, through the real
 // tool and real files.
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cliharness.h"
 
@@ -84,6 +91,29 @@ TEST_F(TextRoundTrip, TextTheEditorWouldNotGiveBackIsRefused) {
     EXPECT_TRUE(leftovers(folder).empty());
 }
 
+using EmptyNote = CliTest;
+
+// Regression: read asked for a passphrase and called every one invalid, as an empty note has no
+// check value. No passphrase source is given here: one asked for fails for want of a terminal.
+TEST_F(EmptyNote, ReadGivesAnEmptyTextWithoutAskingForAPassphrase) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "", keybytes("pw"));
+    std::string out = path("out.txt");
+    writebytes(out, "older text");
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{},
+                                                  std::vector<std::string>{"-o", out}}) {
+        SCOPED_TRACE(extra.empty() ? "standard output" : "-o FILE");
+        std::vector<std::string> args = {"read", carrier};
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliResult result = runcli(args);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(exists(out));
+    EXPECT_EQ(readbytes(out), "");
+}
+
 using ExistingCarrier = CliTest;
 
 TEST_F(ExistingCarrier, KeepsItsPassphraseFlagsAndWindowSize) {
@@ -136,6 +166,62 @@ TEST_F(ExistingCarrier, ProgramOptionIsRefused) {
     EXPECT_EQ(result.code, 64);
     EXPECT_TRUE(readbytes(carrier) == before);
 }
+
+#ifndef _WIN32
+
+// Regression: the copy took the carrier's read-only mode before the note was written into it.
+// Wine lets root write read-only files and renames onto them, so this runs natively only, as
+// nobody when the tests run as root.
+TEST_F(ExistingCarrier, ReadOnlyFileModeDoesNotStopASave) {
+    struct passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (geteuid() == 0 && !nobody) GTEST_SKIP() << "no user nobody to run the tool as";
+    std::string text = inside(folder + "-text", "text.txt");
+    makefolder(folder + "-text");
+    writebytes(text, "new text");
+    ::chmod(text.c_str(), 0644);
+    ::chmod((folder + "-text").c_str(), 0755);
+    if (nobody) ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::vector<std::string> args;
+        std::vector<std::string> answers;
+        const char* passphrase;
+        const char* text;
+    } cases[] = {
+        {"write, 0444", 0444, {"write", "-i", text}, {"old"}, "old", "new text"},
+        {"write, 0555", 0555, {"write", "-i", text}, {"old"}, "old", "new text"},
+        {"passwd, 0555", 0555, {"passwd"}, {"old", "new", "new"}, "new", "old text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string carrier = path("note.exe");
+        sealcarrier(carrier, programbytes, "old text", keybytes("old"));
+        if (nobody) ASSERT_EQ(::chown(carrier.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ::chmod(carrier.c_str(), c.mode);
+        CliRun probe;
+        probe.args = {"info", carrier};
+        probe.unprivileged = true;
+        if (runcli(probe).code != 0) GTEST_SKIP() << "the build folder cannot be reached as nobody";
+        CliRun run;
+        run.args = c.args;
+        run.args.insert(run.args.begin() + 1, carrier);
+        run.args.insert(run.args.end(), {"--passphrase-fd", "0"});
+        run.input = lines(c.answers);
+        run.unprivileged = true;
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(unseal(carrier, keybytes(c.passphrase)), c.text);
+        struct stat status;
+        ASSERT_EQ(::stat(carrier.c_str(), &status), 0);
+        // As on Windows, a saved carrier can be saved again by its owner.
+        EXPECT_EQ(status.st_mode & 07777, c.mode | S_IWUSR);
+        EXPECT_TRUE(leftovers(folder).empty());
+        std::remove(carrier.c_str());
+    }
+}
+
+#endif
 
 using NewCarrier = CliTest;
 
