@@ -181,4 +181,36 @@ TEST_F(Terminal, PassphraseIsTypedWithoutEcho) {
     EXPECT_EQ(seen.find("Typed-Secret"), std::string::npos) << seen;
 }
 
+// Regression: after Ctrl+Z and fg the rest of the passphrase was echoed. The tool's process group
+// has no shell here (it is orphaned), so the kernel drops the stop, as if fg followed at once.
+TEST_F(Terminal, CtrlZKeepsThePassphraseHidden) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "shown text", keybytes("Typed-Secret-42"));
+    std::string tool = toolpath();
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) GTEST_SKIP() << "no pseudo-terminal to run the tool on";
+    if (child == 0) {
+        execl(tool.c_str(), tool.c_str(), "read", carrier.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string prompt = "Passphrase for " + carrier + ": ";
+    std::string seen;
+    screen(master, seen, prompt);
+    const char begun[] = "Typed-\x1A";
+    ASSERT_EQ(::write(master, begun, sizeof begun - 1), static_cast<ssize_t>(sizeof begun - 1));
+    // Asked again once the terminal is quiet again; what was typed before Ctrl+Z is gone.
+    screen(master, seen, prompt + prompt);
+    EXPECT_NE(seen.find(prompt + prompt), std::string::npos) << seen;
+    const char typed[] = "Typed-Secret-42\n";
+    ASSERT_EQ(::write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    screen(master, seen, "shown text");
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("shown text"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Secret"), std::string::npos) << seen;
+}
+
 #endif
