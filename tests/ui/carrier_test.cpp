@@ -154,3 +154,30 @@ TEST(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
     EXPECT_TRUE(editortext(again.editor) == text);
     closeandwait(again);
 }
+
+// A side the note does not store (0) takes its default, each side on its own.
+TEST(StoredGeometry, EachMissingSideDefaultsOnItsOwn)
+{
+    std::string exe;
+    std::string folder = preparefolder("carrier_geometry", exe);
+    ASSERT_FALSE(folder.empty());
+    struct Case {
+        uint32_t width, height;
+        LONG shownwidth, shownheight;
+    };
+    for (const Case& c : {Case{0, 746, 480, 746}, Case{1032, 0, 1032, 320}}) {
+        SCOPED_TRACE(c.width);
+        std::string carrier = folder + "size" + std::to_string(c.width) + ".exe";
+        Note note;
+        note.text = "sized";
+        note.width = c.width;
+        note.height = c.height;
+        ASSERT_TRUE(makecarrier(exe, carrier, "size", note));
+        Session run;
+        ASSERT_TRUE(opencarrier(run, carrier, "size"));
+        SIZE size = outersize(run.main);
+        EXPECT_EQ(c.shownwidth, size.cx);
+        EXPECT_EQ(c.shownheight, size.cy);
+        closeandwait(run);
+    }
+}

@@ -19,7 +19,10 @@ namespace uitest {
 namespace {
 
 constexpr DWORD kpoll = 20;
-constexpr UINT ksend = 10000;
+// Sends wait this long, and never give up early for a "hung" window: a program that has just
+// loaded a long note has not looked at its messages for seconds, which the system takes for
+// hanging, although it answers as soon as its loop runs.
+constexpr UINT ksend = 60000;
 
 std::string convert(const std::string& text, UINT from, UINT to)
 {
@@ -37,7 +40,7 @@ std::string convert(const std::string& text, UINT from, UINT to)
 LRESULT sendto(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG, ksend, &result);
+    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, ksend, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -237,13 +240,13 @@ std::string editortext(HWND editor)
     // WM_GETTEXT copies nothing into a buffer that is too small. So the text is fetched in
     // UTF-16, into a larger buffer while nothing arrives, and converted here.
     DWORD_PTR length = 0;
-    SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, ksend, &length);
+    SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, ksend, &length);
     std::vector<wchar_t> buffer;
     DWORD_PTR copied = 0;
     for (size_t room = length + 1; copied == 0 && room < (length + 1) * 8; room *= 2) {
         buffer.assign(room, L'\0');
         SendMessageTimeoutW(editor, WM_GETTEXT, buffer.size(),
-                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, ksend,
+                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL, ksend,
                             &copied);
     }
     if (copied == 0 || copied >= buffer.size())
@@ -296,7 +299,7 @@ void choose(HWND main, int id)
 void settle(HWND main)
 {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, ksend, &ignored);
 }
 
 bool answerfiledialog(DWORD process, const std::string& path)
