@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds Hushpad.exe and takes the documentation pictures in docs/shots/ of the real program under
+# Wine: the main window with a note, the passphrase dialog, the File menu and the Find dialog.
+#
+# A small driver (tests/shots/shots.cpp) works the program's windows inside a Wine virtual
+# desktop, so Wine draws title bars and borders; at each scene it names the part of the desktop
+# to keep, and this script photographs the X screen and crops it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/build.sh --target Hushpad >/dev/null
+
+shots="$root/build/shots"
+work="$shots/work"
+mkdir -p "$shots" docs/shots
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -mwindows \
+  -finput-charset=UTF-8 -fexec-charset=CP950 -o "$shots/shots.exe" tests/shots/shots.cpp
+rm -rf "$work"
+mkdir -p "$work"
+# A copy that carries no note, so the program starts with an empty new document.
+cp build/win32/Hushpad.exe "$work/Hushpad.exe"
+
+. scripts/wineenv.sh
+wineenv_start "$root/build/shots-wine"
+trap wineenv_stop EXIT
+
+# The pictures show the program's own font, not one chosen in an earlier run.
+LC_ALL=C wine reg delete 'HKCU\Software\Quorvel\Hushpad' /f >/dev/null 2>&1 || true
+# That font, Courier New, has no Chinese glyphs: Windows links it to a Chinese face for them, but
+# Wine falls back on WenQuanYi Zen Hei, which drops strokes at 10 points (一 vanishes, 日 turns
+# into 口). Link it to the Ming face that stands in for 新細明體 here.
+LC_ALL=C wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+  /v 'Courier New' /t REG_MULTI_SZ /d 'uming.ttc,AR PL UMing TW' /f >/dev/null
+carrierdir="$WINEPREFIX/drive_c/筆記"
+rm -rf "$carrierdir"
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+wine explorer /desktop=shot,1024x768 "$(winpath "$shots/shots.exe")" "$(winpath "$work")" \
+  "$(winpath "$work/Hushpad.exe")" 'C:\筆記\私人筆記.exe' </dev/null >/dev/null 2>&1 &
+desktop=$!
+
+fail() {
+  echo "screenshots: $*" >&2
+  [ -f "$work/shots.log" ] && sed 's/^/  /' "$work/shots.log" >&2
+  exit 1
+}
+
+# Where the virtual desktop sits on the X screen, so the driver's desktop pixels can be found.
+offset() {
+  local id
+  id="$(xwininfo -root -tree | awk '/ - Wine desktop"/ { print $1; exit }')"
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    END { print x, y }'
+}
+
+for scene in passphrase filemenu main find; do
+  for _ in $(seq 1800); do
+    [ -f "$work/$scene.rect" ] && break
+    [ -f "$work/finished" ] && fail "the driver stopped before the $scene picture"
+    sleep 0.1
+  done
+  [ -f "$work/$scene.rect" ] || fail "no $scene scene within three minutes"
+  read -r left top right bottom <"$work/$scene.rect"
+  read -r dx dy < <(offset) || fail "no Wine desktop window on the screen"
+  import -window root "$work/$scene-screen.png"
+  convert "$work/$scene-screen.png" \
+    -crop "$((right - left))x$((bottom - top))+$((left + dx))+$((top + dy))" +repage \
+    "docs/shots/$scene.png"
+  touch "$work/$scene.done"
+  echo "screenshots: docs/shots/$scene.png"
+done
+
+for _ in $(seq 600); do
+  [ -f "$work/finished" ] && break
+  sleep 0.1
+done
+[ "$(cat "$work/finished" 2>/dev/null)" = ok ] || fail "the driver did not finish cleanly"
