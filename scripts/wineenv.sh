@@ -30,6 +30,10 @@ wineenv_start() {
     # Unmanaged windows: without a window manager on Xvfb, Wine waits about 2 s for the manager
     # at every close of a managed window; unmanaged ones close at once.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # Courier New, the editor's default, has no Chinese; Windows links it to a Chinese font, and
+    # without the same link Wine's fallback drops strokes at 10 points.
+    LC_ALL=C wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v 'Courier New' /t REG_MULTI_SZ /d 'uming.ttc,AR PL UMing TW' /f >/dev/null 2>&1
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
