@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Hushpad.exe and takes the documentation pictures in docs/shots/ of the real program under
-# Wine: the main window with a note, the passphrase dialog, the File menu and the Find dialog.
+# Builds Hushpad.exe and takes the documentation pictures of the real program under Wine: in
+# docs/shots/ the main window with a note, the passphrase dialog, the File menu and the Find
+# dialog; docs/about.png, the About box with its links; docs/font.png, the font dialog.
 #
 # A small driver (tests/shots/shots.cpp) works the program's windows inside a Wine virtual
 # desktop, so Wine draws title bars and borders; at each scene it names the part of the desktop
@@ -56,7 +57,11 @@ offset() {
     END { print x, y }'
 }
 
-for scene in passphrase filemenu main find; do
+for scene in passphrase filemenu main find about font; do
+  case "$scene" in
+    about | font) picture="docs/$scene.png" ;;
+    *) picture="docs/shots/$scene.png" ;;
+  esac
   for _ in $(seq 1800); do
     [ -f "$work/$scene.rect" ] && break
     [ -f "$work/finished" ] && fail "the driver stopped before the $scene picture"
@@ -68,9 +73,9 @@ for scene in passphrase filemenu main find; do
   import -window root "$work/$scene-screen.png"
   convert "$work/$scene-screen.png" \
     -crop "$((right - left))x$((bottom - top))+$((left + dx))+$((top + dy))" +repage \
-    "docs/shots/$scene.png"
+    "$picture"
   touch "$work/$scene.done"
-  echo "screenshots: docs/shots/$scene.png"
+  echo "screenshots: $picture"
 done
 
 for _ in $(seq 600); do

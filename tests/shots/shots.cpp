@@ -8,6 +8,7 @@
 //
 // Everything polls with generous timeouts, since the machine taking the pictures may be busy.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,12 +25,17 @@ constexpr DWORD kshotwait = 60000;
 
 // Command ids of Hushpad's menus.
 constexpr int kidsaveas = 57604;
+constexpr int kidabout = 40007;
+constexpr int kidchoosefont = 40059;
 // Controls of the common dialogs and of Hushpad's passphrase dialogs.
 constexpr int kidfilename = 0x47C;
 constexpr int kidfindwhat = 0x480;
 constexpr int kidentry = 1001;
 constexpr int kidrepeat = 1002;
 constexpr int kidconfirm = 3;
+constexpr int kidsitelink = 1003;
+constexpr int kidissueslink = 1004;
+constexpr int kidfontname = 0x470;
 
 // The note the pictures show: a few lines of everyday Traditional Chinese with a word that
 // recurs, so Find has a match to select that is not at the very start.
@@ -41,6 +47,11 @@ const char* const notetext =
     "四、銀行保險箱的號碼記在家裡的舊日曆背面。\r\n"
     "五、提醒自己：每個月把筆記備份到隨身碟。\r\n";
 const char* const findword = "筆記";
+// What a user might type into a new document before trying another font.
+const char* const fonttext =
+    "Hushpad 加密記事本\r\n"
+    "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
+    "The quick brown fox jumps over the lazy dog. 0123456789";
 const char* const passphrase = "moon-river-1961";
 
 std::string workdir;
@@ -215,6 +226,67 @@ void typetext(const char* text)
     }
 }
 
+// The pointer moved to a desktop point, as the mouse would move it: the window below gets
+// WM_MOUSEMOVE.
+void movepointer(POINT point)
+{
+    SetCursorPos(point.x, point.y);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 32;
+    input.mi.dy = MulDiv(point.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 32;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+}
+
+void clickpointer()
+{
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// A point a little inside the text of a link, where the pointer rests on it.
+POINT onlink(HWND link, int nudge = 0)
+{
+    RECT rect{};
+    GetWindowRect(link, &rect);
+    return POINT{rect.left + 20 + nudge, (rect.top + rect.bottom) / 2};
+}
+
+// A link holds the mouse capture while the pointer rests on it.
+HWND captureof(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndCapture;
+}
+
+// Ends the processes parent started, such as the browser a link asked the shell for.
+void endchildren(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent)
+            continue;
+        if (HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+            logline("ending %s, started by the program", entry.szExeFile);
+            TerminateProcess(child, 1);
+            CloseHandle(child);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
 // WM_GETTEXTLENGTH, which works across processes.
 size_t textlength(HWND control)
 {
@@ -255,7 +327,7 @@ bool photograph(const char* name, RECT keep)
     if (!writetext(base + ".rect.part", line) ||
         !MoveFileA((base + ".rect.part").c_str(), (base + ".rect").c_str()))
         return false;
-    logline("scene %s: %s", name, line);
+    logline("scene %s: %.*s", name, static_cast<int>(std::strlen(line)) - 1, line);
     DWORD begin = GetTickCount();
     while (!exists(base + ".done")) {
         if (GetTickCount() - begin >= kshotwait)
@@ -366,6 +438,99 @@ void closemenus()
     presskeys({}, VK_ESCAPE);
 }
 
+// The About box with one link visited and the pointer on the other.
+const char* aboutscene(HWND main, DWORD processid)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kidabout, 0), 0);
+    HWND about = waitwindow("#32770", nullptr, processid, kidissueslink);
+    if (!about)
+        return "the Help menu's About opened no box";
+    settle(about);
+    HWND site = GetDlgItem(about, kidsitelink);
+    HWND issues = GetDlgItem(about, kidissueslink);
+
+    // The click asks the shell for a browser; whether one starts does not matter here, only
+    // that the link now counts as visited.
+    movepointer(onlink(issues));
+    settle(about);
+    clickpointer();
+    settle(about);
+    Sleep(1000);
+    settle(about);
+    endchildren(processid);
+
+    // Leaving the visited link repaints it purple; the next moves land on the first link, which
+    // underlines itself while the pointer rests on it.
+    DWORD begin = GetTickCount();
+    for (int nudge = 0; captureof(site) != site; nudge ^= 1) {
+        if (GetTickCount() - begin >= kwait)
+            return "the first link did not take the pointer";
+        movepointer(onlink(site, nudge));
+        settle(about);
+        Sleep(200);
+    }
+    settle(about);
+    if (!photograph("about", windowrect(about)))
+        return "no picture of the About box";
+
+    // Off the link before the box goes, so its capture ends.
+    RECT rect = windowrect(about);
+    movepointer(POINT{rect.right + 40, rect.bottom + 40});
+    click(about, IDOK);
+    return waitgone(about) ? nullptr : "the About box stayed open";
+}
+
+// The font dialog over a window with a little text in the program's own font.
+const char* fontscene(HWND main, DWORD processid)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kidchoosefont, 0), 0);
+    HWND font = waitwindow("#32770", nullptr, processid, kidfontname);
+    if (!font)
+        return "the Edit menu's font command opened no dialog";
+    // Below the typed lines, as a user would drag it, so the text stays in view.
+    RECT mainrect = windowrect(main);
+    SetWindowPos(font, nullptr, mainrect.left + 20, mainrect.top + 110, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    settle(font);
+    settle(main);
+    if (!photograph("font", unite(mainrect, windowrect(font))))
+        return "no picture of the font dialog";
+    // Cancelled, so the run leaves no font behind.
+    click(font, IDCANCEL);
+    return waitgone(font) ? nullptr : "the font dialog stayed open";
+}
+
+// A fresh copy holding no note, with a line or two typed in: About and the font dialog.
+const char* newdocument(const std::string& hushpad)
+{
+    Process program;
+    if (!program.start(hushpad))
+        return "Hushpad.exe would not start again";
+    HWND main = waitmainwindow(program.id(), "Hushpad version 1.40: <新文件>");
+    if (!main)
+        return "no main window for a new document";
+    SetWindowPos(main, nullptr, 0, 0, 620, 420, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!waitforeground(main))
+        return "the new document did not come to the front";
+    HWND editor = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
+    DWORD_PTR ignored = 0;
+    if (!editor || !SendMessageTimeoutA(editor, EM_REPLACESEL, TRUE,
+                                        reinterpret_cast<LPARAM>(fonttext), SMTO_ABORTIFHUNG,
+                                        10000, &ignored))
+        return "the new document's editor did not take the text";
+    settle(main);
+
+    if (const char* failure = aboutscene(main, program.id()))
+        return failure;
+    if (const char* failure = fontscene(main, program.id()))
+        return failure;
+
+    // Nothing to keep: marked unchanged, it closes without asking to save.
+    SendMessageTimeoutA(editor, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    return program.wait() ? nullptr : "the new document's window did not close";
+}
+
 const char* run(const std::string& hushpad, const std::string& carrier)
 {
     std::string folder = carrier.substr(0, carrier.find_last_of('\\'));
@@ -459,7 +624,9 @@ const char* run(const std::string& hushpad, const std::string& carrier)
     if (!waitgone(main))
         return "the note's window did not close";
     // The copy hands back to the carrier, which erases the copy and ends.
-    return nullptr;
+    if (!opener.wait())
+        return "the carrier did not end after its note was closed";
+    return newdocument(hushpad);
 }
 
 }  // namespace
