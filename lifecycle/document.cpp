@@ -96,14 +96,11 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
 
 bool writecarrier(Document& document, const std::string& destination) {
     std::string tmp;
-    if (destination.size() >= MAX_PATH) return false;
     // A file of the user's that happens to carry a temporary name must not be overwritten (and
-    // then removed when the copy fails): draw again.
-    std::string folder = dirpart(destination);
-    for (int attempt = 0;; ++attempt) {
-        if (!tempname(folder, "Hushpad", "tmp", tmp) || attempt == 64) return false;
-        if (!fileexists(tmp.c_str())) break;
-    }
+    // then removed when the copy fails).
+    if (destination.size() >= MAX_PATH ||
+        !freetempname(dirpart(destination), "Hushpad", "tmp", tmp))
+        return false;
     if (!copywritable(startupstate.selfpath, tmp.c_str())) {
         // CopyFileA may leave a partial file behind when it fails half way.
         removefile(tmp.c_str());

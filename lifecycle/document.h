@@ -69,7 +69,7 @@ enum class OpenResult {
 // and failed, 0 after cancelled.
 OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
 
-// The save pipeline: a copy of the running program under tempname(dirpart(destination),
+// The save pipeline: a copy of the running program under freetempname(dirpart(destination),
 // "Hushpad", "tmp"), windowgeometry into the note header, then finishcarrier (trailer appended,
 // flushed, read back and verified, moved onto destination in one step). On failure false, the
 // destination is untouched and no temporary file is left; "儲存檔案錯誤!" is shown here only

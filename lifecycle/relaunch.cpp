@@ -22,12 +22,8 @@ bool launchtempcopy() {
     // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
     // written over: a running copy cannot be, and the user's double-click would fail.
     std::string copy;
-    bool named = false;
-    for (int attempt = 0; attempt < 64 && !named; ++attempt) {
-        if (!tempname(startupstate.tempdir, "Hushpad", "exe", copy)) break;
-        named = !fileexists(copy.c_str());
-    }
-    if (!named || !copyprefix(self, copy.c_str(), programsize)) {
+    if (!freetempname(startupstate.tempdir, "Hushpad", "exe", copy) ||
+        !copyprefix(self, copy.c_str(), programsize)) {
         showerror("複製檔案錯誤!");
         return false;
     }

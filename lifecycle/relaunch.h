@@ -8,9 +8,9 @@
 #include "../container/carrierfile.h"
 
 // The hand-over of a carrier that was started without the edit switch: copies the program part
-// of selfpath (everything before its trailer) to tempname(tempdir, "Hushpad", "exe") and starts
-// that copy with "-edit:" and selfpath in double quotes. True once the copy runs. False after a
-// message of its own: "複製檔案錯誤!" when the copy cannot be made (or its name would not fit),
+// of selfpath (everything before its trailer) to freetempname(tempdir, "Hushpad", "exe") and
+// starts that copy with "-edit:" and selfpath in double quotes. True once the copy runs. False
+// after a message of its own: "複製檔案錯誤!" when the copy cannot be made (or its name would not fit),
 // "程式檔案已損毀!" when selfpath's end header is damaged, "無法啟動暫存檔案!" when the copy
 // cannot be started (the copy is then removed).
 bool launchtempcopy();

@@ -176,6 +176,15 @@ std::string dirpart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(0, slash + 1);
 }
 
+bool freetempname(const std::string& prefix, const char* base, const char* extension,
+                  std::string& out) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (!tempname(prefix, base, extension, out)) return false;
+        if (!fileexists(out.c_str())) return true;
+    }
+    return false;
+}
+
 bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out) {
     char name[MAX_PATH];
     int n = std::snprintf(name, sizeof name, "%s%s-%04X.%s", prefix.c_str(), base,

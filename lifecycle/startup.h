@@ -41,6 +41,10 @@ bool fileexists(const char* path);
 std::string dirpart(const std::string& path);
 // prefix + base + "-XXXX." + extension, XXXX four upper-case hex digits (0000 to 7FFF) from the
 // process's pseudo-random generator. The prefix is used as it is, so it ends with a backslash.
-// No test for an existing file: callers overwrite it. False, with out untouched, when the name
+// No test for an existing file (freetempname makes one). False, with out untouched, when the name
 // would not fit in MAX_PATH - 1 characters.
 bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out);
+// tempname drawn again while the name is taken, so no file of the user's and no copy still in use
+// is written over. False when no free name fits or none turned up in 64 draws.
+bool freetempname(const std::string& prefix, const char* base, const char* extension,
+                  std::string& out);
