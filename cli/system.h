@@ -30,6 +30,9 @@ bool readall(int fd, Plaintext& out);
 // the console gets the bytes, UTF-8, as the characters they encode.
 bool writeall(int fd, const unsigned char* data, uint32_t n);
 
+// One byte from fd: 1 when read, 0 at the end of the stream, -1 on an error.
+int readbyte(int fd, unsigned char& c);
+
 enum class LineRead { line, end, failed };
 // One line from fd, read a byte at a time so that nothing behind the line is consumed (the next
 // question reads the next line). line receives the bytes without the LF or CR LF that end it.

@@ -66,24 +66,12 @@ bool writeall(int fd, const unsigned char* data, uint32_t n) {
     return true;
 }
 
-LineRead readline(int fd, Plaintext& line) {
-    bool any = false;
+int readbyte(int fd, unsigned char& c) {
     for (;;) {
-        unsigned char c;
         ssize_t got = ::read(fd, &c, 1);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return LineRead::failed;
-        }
-        if (got == 0) break;
-        any = true;
-        if (c == '\n') break;
-        pushbyte(line, c);
-        securewipe(&c, 1);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EINTR) return -1;
     }
-    if (!any) return LineRead::end;
-    if (line.size() > 0 && line.data()[line.size() - 1] == '\r') line.resize(line.size() - 1);
-    return LineRead::line;
 }
 
 namespace {

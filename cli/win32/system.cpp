@@ -83,22 +83,11 @@ bool writeall(int fd, const unsigned char* data, uint32_t n) {
     return true;
 }
 
-LineRead readline(int fd, Plaintext& line) {
+int readbyte(int fd, unsigned char& c) {
+    // Text mode would turn CR LF into LF and stop at Ctrl+Z, both of which may be passphrase bytes.
     _setmode(fd, _O_BINARY);
-    bool any = false;
-    for (;;) {
-        unsigned char c;
-        int got = _read(fd, &c, 1);
-        if (got < 0) return LineRead::failed;
-        if (got == 0) break;
-        any = true;
-        if (c == '\n') break;
-        pushbyte(line, c);
-        securewipe(&c, 1);
-    }
-    if (!any) return LineRead::end;
-    if (line.size() > 0 && line.data()[line.size() - 1] == '\r') line.resize(line.size() - 1);
-    return LineRead::line;
+    int got = _read(fd, &c, 1);
+    return got < 0 ? -1 : got;
 }
 
 namespace {
