@@ -9,7 +9,7 @@
 namespace {
 
 TEST(DriverPaths, LinuxPathsMapOntoDriveZ) {
-    EXPECT_EQ(driver::windowspath("/work/a b/c.exe"), "Z:\\work\\a b\\c.exe");
+    EXPECT_EQ(driver::windowspath("/srv/a b/c.exe"), "Z:\\srv\\a b\\c.exe");
     EXPECT_EQ(driver::windowspath("C:/x"), "C:\\x");
 }
 
