@@ -3,11 +3,8 @@
 // temporary file left beside it. Also the program copies the save and the hand-over rely on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,39 +21,20 @@
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"
+#include "testfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
-class CarrierTest : public ::testing::Test {
+class CarrierTest : public TestFolder {
 protected:
     void SetUp() override {
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() /
-                 ("hushpad-carrier-" + std::string(::testing::UnitTest::GetInstance()
-                                                       ->current_test_info()->name()) +
-                  "-" + std::to_string(stamp));
-        fs::create_directories(folder);
+        TestFolder::SetUp();
         program = path("Hushpad.exe");
         put(program, counting(5000, 3));
         tmp = path("Hushpad-1A2B.tmp");
         destination = path("note.exe");
-    }
-    void TearDown() override {
-        failfileoperation(0);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string path(const char* name) const { return (folder / name).string(); }
-    static void put(const std::string& at, const Bytes& bytes) {
-        std::ofstream(at, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    static Bytes get(const std::string& at) {
-        std::ifstream in(at, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::set<std::string> names() const {
         std::set<std::string> found;
@@ -76,7 +54,6 @@ protected:
         return finishcarrier(note, tmp, destination);
     }
 
-    fs::path folder;
     std::string program, tmp, destination;
 };
 

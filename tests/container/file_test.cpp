@@ -2,11 +2,8 @@
 // seeks that refuse negative offsets, truncation, sizes near 4 GiB and sharing between openers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,38 +13,13 @@
 #endif
 
 #include "file.h"
+#include "testfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
-// A fresh folder per test, removed afterwards.
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() /
-                 ("hushpad-file-" + std::string(::testing::UnitTest::GetInstance()
-                                                    ->current_test_info()->name()) +
-                  "-" + std::to_string(stamp));
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string path(const char* name) const { return (folder / name).string(); }
-    void put(const std::string& at, const Bytes& bytes) const {
-        std::ofstream(at, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Bytes get(const std::string& at) const {
-        std::ifstream in(at, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    fs::path folder;
-};
+using FileTest = TestFolder;
 
 Bytes counting(size_t n) {
     Bytes b(n);

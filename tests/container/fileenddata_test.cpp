@@ -2,12 +2,9 @@
 // one does to a file, down to the bytes of a real note's end header.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,38 +12,13 @@
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"
+#include "testfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
-class TrailerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() /
-                 ("hushpad-trailer-" + std::string(::testing::UnitTest::GetInstance()
-                                                       ->current_test_info()->name()) +
-                  "-" + std::to_string(stamp));
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        failfileoperation(0);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string path(const char* name) const { return (folder / name).string(); }
-    void put(const std::string& at, const Bytes& bytes) const {
-        std::ofstream(at, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Bytes get(const std::string& at) const {
-        std::ifstream in(at, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    fs::path folder;
-};
+using TrailerTest = TestFolder;
 
 Bytes counting(size_t n, unsigned char start = 1) {
     Bytes b(n);
