@@ -4,13 +4,11 @@
 
 #include <commctrl.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "file.h"
-#include "fileenddata.h"
+#include "handles.h"
 
 StartupState startupstate;
 
@@ -48,47 +46,158 @@ std::string longpath(const std::string& path) {
     return longer;
 }
 
+// ASCII letters compared without case and every other byte as it is, as the file system
+// compares the all-ASCII names of copies: a trail byte of code page 950 is never folded.
+bool asciiequal(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool ishexdigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The name tempname gives a copy: Hushpad-XXXX.exe.
+bool iscopyname(const std::string& name) {
+    size_t baselength = std::strlen(tempbase);
+    size_t extensionlength = std::strlen(tempextension);
+    if (name.size() != baselength + 1 + 4 + 1 + extensionlength) return false;
+    if (!asciiequal(name.c_str(), tempbase, baselength) || name[baselength] != '-') return false;
+    for (size_t i = 1; i <= 4; ++i)
+        if (!ishexdigit(name[baselength + i])) return false;
+    return name[baselength + 5] == '.' &&
+           asciiequal(name.c_str() + baselength + 6, tempextension, extensionlength);
+}
+
+// ANSI to UTF-16; empty when the text is not valid in the code page.
+std::wstring widen(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.c_str(),
+                                static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.c_str(), static_cast<int>(text.size()),
+                        &out[0], n);
+    return out;
+}
+
+// Paths compared as the file system compares names: in UTF-16, ordinal, ignoring case. The ANSI
+// bytes cannot be compared without case: a lead byte followed by 'A' is another character than
+// the same lead byte followed by 'a'.
+bool samepath(const std::wstring& a, const std::wstring& b) {
+    return !a.empty() &&
+           CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The path the system finds for an open file or folder, without a trailing backslash; empty on
+// failure.
+std::wstring finalpath(HANDLE handle) {
+    wchar_t path[MAX_PATH + 8];
+    DWORD n = GetFinalPathNameByHandleW(handle, path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= MAX_PATH + 8) return std::wstring();
+    std::wstring out(path, n);
+    if (!out.empty() && out.back() == L'\\') out.pop_back();
+    return out;
+}
+
 // Only what tempname makes for a hand-over can be the subject of a hand-back. Anyone can start
 // the program with the erase switch, and the program started by hand with the edit switch hands
-// back its own path: neither may cost the user a file.
-bool istemporarycopy(const char* path) {
-    std::string full = longpath(path);
-    std::string::size_type slash = full.find_last_of('\\');
-    if (slash == std::string::npos) return false;
-    const char* name = full.c_str() + slash + 1;
-    size_t baselength = std::strlen(tempbase);
-    if (std::strlen(name) != baselength + 1 + 4 + 1 + std::strlen(tempextension)) return false;
-    if (_strnicmp(name, tempbase, baselength) != 0 || name[baselength] != '-') return false;
-    for (int i = 1; i <= 4; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[baselength + i]))) return false;
-    if (name[baselength + 5] != '.' || _stricmp(name + baselength + 6, tempextension) != 0)
+// back its own path: neither may cost the user a file. This is the part that needs no file.
+bool iscopypath(const std::string& full) {
+    std::string folder = dirpart(full);
+    if (folder.size() == full.size() || !iscopyname(full.substr(folder.size()))) return false;
+    std::wstring widefolder = widen(folder);
+    return samepath(widefolder, widen(longpath(startupstate.tempdir))) ||
+           samepath(widefolder, widen(startupstate.tempdir));
+}
+
+// The rest, asked of the open file itself so that nothing can be swapped in between: no link
+// or other reparse point, no folder, the very file the path names, readable, and no trailer (a
+// copy never holds a note; a file that does is somebody's carrier). Under Wine a Unix symbolic
+// link opens as the file it names, with no reparse attribute; its final path then names the
+// target, not the folder's entry.
+bool isbarecopy(HANDLE handle, const std::string& full) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    if (_stricmp(dirpart(full).c_str(), longpath(startupstate.tempdir).c_str()) != 0 &&
-        _stricmp(dirpart(full).c_str(), startupstate.tempdir.c_str()) != 0)
+    std::string folder = dirpart(full);
+    // The folder is resolved the same way, so a temporary folder reached through a link, a
+    // substituted drive or a share still matches.
+    UniqueFile folderhandle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!folderhandle) return false;
+    std::wstring folderpath = finalpath(folderhandle.get());
+    if (folderpath.empty() ||
+        !samepath(finalpath(handle), folderpath + L'\\' + widen(full.substr(folder.size()))))
         return false;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart <= 0) return false;
+    LONGLONG endsize = size.QuadPart < 8 ? size.QuadPart : 8;
+    LARGE_INTEGER at;
+    at.QuadPart = size.QuadPart - endsize;
+    unsigned char end[8];
+    DWORD done = 0;
+    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) ||
+        !ReadFile(handle, end, static_cast<DWORD>(endsize), &done, nullptr) || done != endsize)
         return false;
-    // A temporary copy never holds a note; a file that does is somebody's carrier. A file that
-    // cannot be read would pass for note-free, so it must read first (and stay open meanwhile).
-    file probe(path, false, false);
-    unsigned char first;
-    if (!probe.read(&first, 1)) return false;
-    try {
-        FileEndData trailer(path, true);
-        return !trailer.found();
-    } catch (const FEDError&) {
-        return false;
+    // An end header, whole or damaged, is refused alike.
+    const unsigned char marker[4] = {0xEF, 0xBE, 0xAD, 0xDE};
+    return endsize < 8 || std::memcmp(end, marker, sizeof marker) != 0;
+}
+
+enum class EraseAttempt { erased, inuse, refused };
+
+// Opens without following a link, checks, and deletes through the same handle. Sharing only
+// reading keeps writers out from the check to the deletion.
+EraseAttempt eraseonce(const std::string& full) {
+    const DWORD notfollowed = FILE_FLAG_OPEN_REPARSE_POINT;
+    UniqueFile handle(CreateFileA(full.c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, notfollowed, nullptr));
+    if (!handle) {
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return EraseAttempt::refused;
+        // Held by another process: worth waiting for only if it reads as a copy meanwhile. A
+        // file nobody may read is not known to be one.
+        UniqueFile reader(CreateFileA(full.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, notfollowed, nullptr));
+        return reader && isbarecopy(reader.get(), full) ? EraseAttempt::inuse
+                                                        : EraseAttempt::refused;
     }
+    if (!isbarecopy(handle.get(), full)) return EraseAttempt::refused;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    // Refused while the ending copy's image is still mapped.
+    return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition)
+               ? EraseAttempt::erased
+               : EraseAttempt::inuse;
 }
 
 [[noreturn]] void eraseswitch(const char* value) {
-    if (!fileexists(value) || !istemporarycopy(value)) endprocess(-1);
+    if (!fileexists(value)) endprocess(-1);
+    std::string full = longpath(value);
+    if (!iscopypath(full)) endprocess(-1);
     // The copy that hands back is still ending when this runs; until its image is unmapped the
     // file cannot be deleted.
     for (int attempt = 1;; ++attempt) {
-        if (!fileexists(value)) endprocess(-1);
-        if (DeleteFileA(value)) endprocess(0);
+        switch (eraseonce(full)) {
+            case EraseAttempt::erased:
+                endprocess(0);
+            case EraseAttempt::refused:
+                endprocess(-1);
+            case EraseAttempt::inuse:
+                break;
+        }
         Sleep(erasepause);
         if (attempt == eraseattempts) {
             showerror("清除暫存檔案錯誤!");

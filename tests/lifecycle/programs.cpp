@@ -81,3 +81,79 @@ HWND waitmain(DWORD process, DWORD timeout) {
 }
 
 }  // namespace programs
+
+namespace programs {
+
+namespace {
+
+// The Unix path (UTF-8) of a Windows path under Wine; empty elsewhere.
+std::string unixpath(const std::string& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    wchar_t wide[MAX_PATH];
+    if (!convert || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return "";
+    char* unix = convert(wide);
+    if (!unix) return "";
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Starts a Unix program under Wine. The command line is UTF-8, as Unix paths here are, so it
+// goes through the wide CreateProcessW (the ANSI one would read it as Big5). Wine's process
+// handle for a Unix program does not follow it, so callers poll for its effect.
+bool rununix(const std::string& commandline) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, commandline.c_str(), -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, commandline.c_str(), -1, &wide[0], n);
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                        &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+bool waitexists(const std::string& path) {
+    for (DWORD start = GetTickCount(); !driver::fileexists(path); Sleep(20))
+        if (GetTickCount() - start > driver::kwait) return false;
+    return true;
+}
+
+}  // namespace
+
+bool makesymlink(const std::string& link, const std::string& target) {
+    wchar_t widelink[MAX_PATH], widetarget[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, widelink, MAX_PATH) &&
+        MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, widetarget, MAX_PATH) &&
+        CreateSymbolicLinkW(widelink, widetarget, 0) && driver::fileexists(link))
+        return true;
+    // Wine converts a path whose last part does not exist yet as well.
+    std::string unixlink = unixpath(link);
+    std::string unixtarget = unixpath(target);
+    if (unixlink.empty() || unixtarget.empty()) return false;
+    return rununix("/bin/ln -s " + driver::quote(unixtarget) + " " + driver::quote(unixlink)) &&
+           waitexists(link);
+}
+
+bool removeunfollowed(const std::string& path) {
+    std::string unix = unixpath(path);
+    if (unix.empty()) return driver::removetree(path) || DeleteFileA(path.c_str()) != 0;
+    // Gone when the name no longer shows in its folder's listing: a dangling link's attributes
+    // cannot be asked.
+    if (!rununix("/bin/rm -rf " + driver::quote(unix))) return false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < driver::kwait; Sleep(20)) {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(path.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return true;
+        FindClose(find);
+    }
+    return false;
+}
+
+}  // namespace programs

@@ -51,3 +51,17 @@ bool answerprompt(DWORD process, const std::string& passphrase, DWORD* owner = n
 HWND waitmain(DWORD process, DWORD timeout = driver::kwait);
 
 }  // namespace programs
+
+namespace programs {
+
+// A symbolic link at link naming target (both Windows paths). Wine 8's CreateSymbolicLinkW
+// reports success and makes nothing, so under Wine the link is made by the Unix ln, which Wine
+// starts like a program; the Unix paths come from Wine's wine_get_unix_file_name. False when
+// no link exists afterwards.
+bool makesymlink(const std::string& link, const std::string& target);
+// Removes path (a file, a link, or a folder and everything in it) without following links:
+// under Wine, DeleteFileA of a link removes the file it names, and a dangling link cannot be
+// removed at all.
+bool removeunfollowed(const std::string& path);
+
+}  // namespace programs
