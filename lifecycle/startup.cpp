@@ -98,10 +98,13 @@ bool samepath(const std::wstring& a, const std::wstring& b) {
 // The path the system finds for an open file or folder, without a trailing backslash; empty on
 // failure.
 std::wstring finalpath(HANDLE handle) {
-    wchar_t path[MAX_PATH + 8];
-    DWORD n = GetFinalPathNameByHandleW(handle, path, MAX_PATH + 8, FILE_NAME_NORMALIZED);
-    if (n == 0 || n >= MAX_PATH + 8) return std::wstring();
-    std::wstring out(path, n);
+    // A substituted drive or a share may resolve to a path longer than the one opened.
+    DWORD n = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (n == 0) return std::wstring();
+    std::wstring out(n, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, &out[0], n, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= n) return std::wstring();
+    out.resize(length);
     if (!out.empty() && out.back() == L'\\') out.pop_back();
     return out;
 }

@@ -28,8 +28,12 @@ void startup();
 // one given wins). A switch without a colon shows "格式不正確的指令行參數!" and ends the process
 // with -1. "-erase:<path>" ends the process here: with 0 once the file is deleted (retried 30
 // times 100 ms apart while it is in use, then "清除暫存檔案錯誤!" and -1), and with -1 and no
-// message when the file is missing or is not a temporary copy this program makes: a file named
-// Hushpad-XXXX.exe (four hex digits) directly inside tempdir that carries no trailer.
+// message when the file is missing or is not a temporary copy this program makes: a readable
+// file, not a link or other reparse point, whose name after the last backslash that starts a
+// character is Hushpad-XXXX.exe (four hex digits; ASCII letters in either case, every other byte
+// exact), directly inside tempdir (folders compared in UTF-16, ordinal, ignoring case), that
+// carries no trailer. The checks are made on the open file, which is deleted through the same
+// handle; the hand-back's erase is this same switch.
 void parseswitches(int argc, char** argv);
 
 // MessageBoxA without owner, caption "Hushpad::error", OK and exclamation icon. Works before the

@@ -89,6 +89,7 @@ TEST_F(Erase, OnlyTheCopyItselfIsErased) {
         {"a name behind a trail byte 0x5C", false, "%T許Hushpad-7E21.exe", nullptr, false},
         {"a folder that differs in a trail byte's case", true, "%OHushpad-7E22.exe", nullptr, false},
         {"the portable program's own copy", true, "%PHushpad-7E23.exe", nullptr, true},
+        {"its own copy named in other case", true, "%Phushpad-7e2a.EXE", nullptr, true},
         {"a link to a user's program", true, "%PHushpad-7E24.exe", "%Fuser program.exe", false},
         {"a link to another copy", true, "%PHushpad-7E25.exe", "%PHushpad-7E26.exe", false},
         {"a link to the lookalike folder", true, "%PHushpad-7E27.exe", "%OHushpad-7E27.exe", false},
