@@ -246,6 +246,26 @@ bool SealedNote::gettext(Plaintext& out) const
 
 void SealedNote::settext(const Plaintext& text)
 {
+    seal(impl->key, text);
+}
+
+void SealedNote::reseal(const Plaintext& passphrase, const Plaintext& text)
+{
+    unsigned char key[32];
+    sha256(passphrase.data(), passphrase.size(), key);
+    try {
+        seal(key, text);
+    } catch (...) {
+        securewipe(key, sizeof key);
+        throw;
+    }
+    std::memcpy(impl->key, key, sizeof key);
+    impl->haskey = true;
+    securewipe(key, sizeof key);
+}
+
+void SealedNote::seal(const unsigned char* key, const Plaintext& text)
+{
     if (text.size() == 0) {
         impl->setfield(offpaddedlength, 0);
         impl->setfield(offtextlength, 0);
@@ -253,37 +273,41 @@ void SealedNote::settext(const Plaintext& text)
         std::vector<unsigned char>().swap(impl->payload);
         return;
     }
-    encrypt(text);
-    notedigest(text, impl->header + offiv, impl->header + offdigest);
-}
-
-void SealedNote::encrypt(const Plaintext& text)
-{
     uint32_t textlength = text.size();
     // Past this, roundup wraps and the cipher's int length turns negative; no editor text gets
     // near it, so it is treated like any other allocation that cannot be had.
     if (textlength > 0x7FFFFFF0u)
         throw std::bad_alloc();
     uint32_t padded = roundup(textlength, 16);
-    impl->setfield(offtextlength, textlength);
-    impl->setfield(offpaddedlength, padded);
-    impl->payload.resize(padded);
-    randomfill(16, impl->header + offiv);
 
+    // Everything that allocates comes first, into locals: a half-sealed note (new lengths over
+    // the old payload) would never open again.
+    std::vector<unsigned char> payload(padded);
     // Text and padding go through one wiping buffer; the padding is zeros, which no reader checks.
     Plaintext block(padded);
     block.append(text.data(), textlength);
     block.resize(padded);
     std::memset(block.data() + textlength, 0, padded - textlength);
 
+    unsigned char iv[16];
+    randomfill(16, iv);
     // The chaining value is a copy: cbcencrypt advances it, and the header keeps the IV itself.
     unsigned char chain[16];
-    std::memcpy(chain, impl->header + offiv, sizeof chain);
+    std::memcpy(chain, iv, sizeof chain);
     aesbuildtables();
     AesSchedule schedule;
-    schedule.setencrypt(impl->key);
-    cbcencrypt(block.data(), impl->payload.data(), static_cast<int>(padded), chain, schedule);
+    schedule.setencrypt(key);
+    cbcencrypt(block.data(), payload.data(), static_cast<int>(padded), chain, schedule);
     securewipe(chain, sizeof chain);
+    unsigned char digest[32];
+    notedigest(text, iv, digest);
+
+    // From here on nothing can fail.
+    impl->setfield(offtextlength, textlength);
+    impl->setfield(offpaddedlength, padded);
+    std::memcpy(impl->header + offiv, iv, sizeof iv);
+    std::memcpy(impl->header + offdigest, digest, sizeof digest);
+    impl->payload.swap(payload);
 }
 
 Plaintext SealedNote::decrypt() const

@@ -66,8 +66,12 @@ public:
     bool gettext(Plaintext& out) const;
     // Seals text under the current key with a fresh IV, padding it with zeros to whole blocks.
     // An empty text gives the empty note: lengths 0, zero digest, payload released, IV kept.
-    // Does not look at haskey: callers set a key first.
+    // Does not look at haskey: callers set a key first. Everything is made before the note
+    // changes: on std::bad_alloc the note is exactly as it was.
     void settext(const Plaintext& text);
+    // setkey(passphrase) and settext(text) as one step: on std::bad_alloc key and note are both
+    // as they were, never the new key over the old payload.
+    void reseal(const Plaintext& passphrase, const Plaintext& text);
 
     // Where fresh IV bytes come from: systemrandom unless a test pins them to reproduce a
     // stored note byte for byte. Whatever the source, a byte of 255 is drawn again, so every IV
@@ -75,8 +79,8 @@ public:
     static void (*ivsource)(void* p, size_t n);
 
 private:
-    // Fills textlength, paddedlength, iv and payload from text under the current key.
-    void encrypt(const Plaintext& text);
+    // settext under key (32 bytes).
+    void seal(const unsigned char* key, const Plaintext& text);
     // The payload deciphered under the current key and cut to textlength. The header must have
     // passed the length checks.
     Plaintext decrypt() const;

@@ -35,8 +35,11 @@ bool Document::load(const std::string& path) {
     FileEndData trailer(path, true);
     if (!trailer.found()) return false;
     std::vector<unsigned char> data;
+    // The copy of the name is made before the note changes: a note from one carrier under the
+    // name of another would be saved over the wrong file.
+    std::string newpath = path;
     if (!trailer.read(data) || !impl->note.parse(data)) return false;
-    impl->path = path;
+    impl->path.swap(newpath);
     return true;
 }
 
@@ -67,40 +70,37 @@ void Document::changepassphrase(const Plaintext& passphrase) {
     }
     Plaintext text;
     note.gettext(text);
-    note.setkey(passphrase);
-    note.settext(text);
+    note.reseal(passphrase, text);
 }
 
-OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask) {
-    try {
-        FileEndData trailer(path, true);
-        if (!trailer.found()) return OpenResult::notrailer;
-        if (!document.load(path)) {
-            showerror("載入檔案錯誤!");
-            return OpenResult::failed;
-        }
-    } catch (const FEDError&) {
-        showerror("載入檔案錯誤!");
-        return OpenResult::failed;
+namespace {
+
+// Sets each zero-terminated form of the entry as the key in turn until one opens the note. False
+// with the last form's key set when none does.
+bool trykeys(SealedNote& note, const Plaintext& forms) {
+    const unsigned char* bytes = forms.data();
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < forms.size(); ++i) {
+        if (bytes[i] != 0) continue;
+        Plaintext form;
+        form.append(bytes + start, i + 1 - start);
+        note.setkey(form);
+        if (note.checkkey()) return true;
+        start = i + 1;
     }
-    SealedNote& note = document.note();
-    if (note.checkkey()) return OpenResult::opened;
-    for (;;) {
-        Plaintext passphrase;
-        if (!ask(passphrase)) return OpenResult::cancelled;
-        note.setkey(passphrase);
-        if (note.checkkey()) return OpenResult::opened;
-        showerror("無效密碼!");
-    }
+    return false;
 }
 
-bool writecarrier(Document& document, const std::string& destination) {
-    std::string tmp;
+// The save pipeline proper. ours turns true once tmp names a file this save made, so that the
+// caller removes it on an exception and never a file of the user's that a drawn name hit.
+bool writecarrierto(Document& document, const std::string& destination, std::string& tmp,
+                    bool& ours) {
     // A file of the user's that happens to carry a temporary name must not be overwritten (and
     // then removed when the copy fails).
     if (destination.size() >= MAX_PATH ||
         !freetempname(dirpart(destination), "Hushpad", "tmp", tmp))
         return false;
+    ours = true;
     if (!copywritable(startupstate.selfpath, tmp.c_str())) {
         // CopyFileA may leave a partial file behind when it fails half way.
         removefile(tmp.c_str());
@@ -120,4 +120,41 @@ bool writecarrier(Document& document, const std::string& destination) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask) {
+    try {
+        FileEndData trailer(path, true);
+        if (!trailer.found()) return OpenResult::notrailer;
+        if (!document.load(path)) {
+            showerror("載入檔案錯誤!");
+            return OpenResult::failed;
+        }
+    } catch (const FEDError&) {
+        showerror("載入檔案錯誤!");
+        return OpenResult::failed;
+    }
+    SealedNote& note = document.note();
+    if (note.checkkey()) return OpenResult::opened;
+    for (;;) {
+        Plaintext forms;
+        if (!ask(forms)) return OpenResult::cancelled;
+        if (trykeys(note, forms)) return OpenResult::opened;
+        showerror("無效密碼!");
+    }
+}
+
+bool writecarrier(Document& document, const std::string& destination) {
+    std::string tmp;
+    bool ours = false;
+    try {
+        return writecarrierto(document, destination, tmp, ours);
+    } catch (...) {
+        // Memory ran out part-way (the only exception a save can meet): the old carrier has not
+        // been replaced, so removing the copy leaves everything as it was.
+        if (ours) removefile(tmp.c_str());
+        return false;
+    }
 }

@@ -45,15 +45,16 @@ public:
     void clear();
     // Re-seals the current text under the new passphrase; only sets the key when the note is
     // empty or the current key does not open it. path() is unchanged: the carrier learns the
-    // passphrase at the next save.
+    // passphrase at the next save. May throw std::bad_alloc, and then the note is as it was.
     void changepassphrase(const Plaintext& passphrase);
 
 private:
     DocumentImpl* impl;
 };
 
-// Asks the user for a passphrase into out (passed empty); false on Cancel. The program passes
-// askpassphrase; keeping it a parameter keeps lifecycle/ free of the dialogs.
+// Asks the user for a passphrase into out (passed empty); false on Cancel. out holds one or more
+// forms of the entry, each its bytes and one zero byte, tried as the key in turn. The program
+// passes askpassphrase; keeping it a parameter keeps lifecycle/ free of the dialogs.
 using PassphrasePrompt = bool (*)(Plaintext& out);
 
 enum class OpenResult {
@@ -64,16 +65,19 @@ enum class OpenResult {
 };
 
 // Start-up load of the carrier named by the edit switch: loads it into document (fresh, no key)
-// and asks until the key checks, with "無效密碼!" after each wrong passphrase and no limit on
+// and asks until the key of one form of an entry checks, with "無效密碼!" after each wrong passphrase and no limit on
 // attempts. The caller ends the process: -1 after notrailer (showing "載入檔案錯誤!" itself)
-// and failed, 0 after cancelled.
+// and failed, 0 after cancelled. Out of memory it throws std::bad_alloc with document either as
+// it was or holding the loaded note under its path.
 OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
 
 // The save pipeline: a copy of the running program under freetempname(dirpart(destination),
 // "Hushpad", "tmp"), windowgeometry into the note header, then finishcarrier (trailer appended,
 // flushed, read back and verified, moved onto destination in one step). On failure false, the
 // destination is untouched and no temporary file is left; "儲存檔案錯誤!" is shown here only
-// when the trailer could not be written or did not verify. A destination or temporary name that
+// when the trailer could not be written or did not verify. Never throws: running out of memory
+// part-way is a failure like the others (no message here; the Save commands give theirs). A
+// destination or temporary name that
 // would not fit in MAX_PATH - 1 characters fails before anything is written. The document's path
 // is left to the caller (saveas rebinds it).
 bool writecarrier(Document& document, const std::string& destination);

@@ -120,7 +120,10 @@ void Hyperlink::togglefocusrect(HWND control) {
     ReleaseDC(parent, dc);
 }
 
-LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+// The procedures are function-try-blocks: no exception may unwind through the system's code that
+// calls them, and none of their work is worth more than going on.
+LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+try {
     WNDPROC previous = reinterpret_cast<WNDPROC>(GetPropA(window, linkproperty()));
     switch (message) {
     case WM_DESTROY:
@@ -137,9 +140,12 @@ LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam,
         break;
     }
     return CallWindowProcA(previous, window, message, wparam, lparam);
+} catch (...) {
+    return 0;
 }
 
-LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+try {
     Hyperlink* link = fromcontrol(window);
     switch (message) {
     case WM_DESTROY: {
@@ -202,13 +208,16 @@ LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, L
         return 0;
     }
     return CallWindowProcA(link->savedproc, window, message, wparam, lparam);
+} catch (...) {
+    return 0;
 }
 
 namespace {
 
 // The link objects live as long as the process, so a link opened once stays purple each time the
 // box opens again.
-INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
+try {
     static Hyperlink sitelink;
     static Hyperlink issueslink;
     switch (message) {
@@ -233,6 +242,8 @@ INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
         EndDialog(dialog, 0);
         return TRUE;
     }
+    return FALSE;
+} catch (...) {
     return FALSE;
 }
 

@@ -6,8 +6,11 @@
 #include <richedit.h>
 #include <shellapi.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "about.h"
 #include "mainwindow.h"
 #include "mainwindowimpl.h"
 #include "resource.h"
@@ -71,6 +74,27 @@ DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* tak
     reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
     *taken = count;
     return 0;
+}
+
+// Whether target's scheme (the letters before its first colon, in any case) is http, https or
+// mailto.
+bool webormail(const char* target)
+{
+    static const char* const schemes[] = {"http", "https", "mailto"};
+    const char* colon = std::strchr(target, ':');
+    if (!colon)
+        return false;
+    size_t length = static_cast<size_t>(colon - target);
+    for (const char* scheme : schemes) {
+        if (std::strlen(scheme) != length)
+            continue;
+        size_t i = 0;
+        while (i < length && (target[i] | 0x20) == scheme[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -192,7 +216,23 @@ void MainWindow::openlink(const CHARRANGE& range)
     std::vector<char> url(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 2);
     TEXTRANGEA request{range, url.data()};
     SendMessageA(impl->editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
-    ShellExecuteA(impl->window, "open", url.data(), nullptr, nullptr, SW_SHOWDEFAULT);
+    // A pasted or imported text can hold any address, and the shell runs what a file: or a bare
+    // path names: only the web and mail open with one click, anything else after a question
+    // that shows the whole target ("No" is the default, so a stray Enter opens nothing).
+    if (!webormail(url.data())) {
+        std::string question = "要開啟這個連結嗎?\n\n";
+        question += url.data();
+        if (MessageBoxA(impl->window, question.c_str(), "Hushpad", MB_YESNO | MB_DEFBUTTON2) !=
+            IDYES)
+            return;
+    }
+    SHELLEXECUTEINFOA open{};
+    open.cbSize = sizeof open;
+    open.hwnd = impl->window;
+    open.lpVerb = "open";
+    open.lpFile = url.data();
+    open.nShow = SW_SHOWDEFAULT;
+    linkshellexecute(&open);
 }
 
 void MainWindow::filemenurules(HMENU popup)

@@ -172,7 +172,7 @@ bool MainWindow::saveas(bool readonly)
     SealedNote& note = document.note();
     if (!note.haskey()) {
         Plaintext passphrase;
-        if (!asknewpassphrase(passphrase))
+        if (!asknewpassphrase(passphrase, impl->window))
             return false;
         note.setkey(passphrase);
     }
@@ -232,7 +232,7 @@ void MainWindow::setpassphrase()
 {
     {
         Plaintext passphrase;
-        if (!asknewpassphrase(passphrase))
+        if (!asknewpassphrase(passphrase, impl->window))
             return;
         impl->document->changepassphrase(passphrase);
     }

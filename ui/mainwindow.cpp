@@ -74,6 +74,28 @@ const Command commands[] = {
     {IDM_SELECTALL, [](MainWindow& w) { editormessage(w, EM_SETSEL, 0, -1); }},
 };
 
+// What the user is told when a message's work fails with an exception: the save or load error
+// where that is what the user asked for, otherwise that memory ran out.
+const char* failuremessage(UINT message, WPARAM wparam)
+{
+    if (message == WM_CLOSE || message == WM_QUERYENDSESSION)
+        return "儲存檔案錯誤!";
+    if (message == WM_DROPFILES)
+        return "載入檔案錯誤!";
+    if (message == WM_COMMAND) {
+        switch (LOWORD(wparam)) {
+        case IDM_SAVE:
+        case IDM_SAVEAS:
+        case IDM_SAVEASREADONLY:
+        case IDM_EXPORTTEXT:
+            return "儲存檔案錯誤!";
+        case IDM_IMPORTTEXT:
+            return "載入檔案錯誤!";
+        }
+    }
+    return "記憶體不足!";
+}
+
 bool registerclass()
 {
     static WNDCLASSEXA record;
@@ -221,9 +243,16 @@ LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, 
         SetPropA(window, dispatchproperty, create->lpCreateParams);
     }
     auto self = static_cast<MainWindow*>(GetPropA(window, dispatchproperty));
-    if (self)
+    if (!self)
+        return DefWindowProcA(window, message, wparam, lparam);
+    // No exception may unwind through the system's code that called us; memory running out is
+    // the one that can come, and the window goes on with the user's text as it was.
+    try {
         return self->wndproc(window, message, wparam, lparam);
-    return DefWindowProcA(window, message, wparam, lparam);
+    } catch (...) {
+        showerror(failuremessage(message, wparam));
+        return 0;
+    }
 }
 
 LRESULT MainWindow::wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

@@ -69,7 +69,8 @@ public:
     int textlength() const;
     // point is in the editor's client coordinates.
     void showcontextmenu(POINT point);
-    // Opens the text of range with the shell's "open" verb.
+    // Opens the text of range with the shell's "open" verb (through linkshellexecute): at once for
+    // http, https and mailto, otherwise only after the user says Yes to a question showing it.
     void openlink(const CHARRANGE& range);
     // Gray the items of the File popup and of an Edit popup (menu bar or context menu) that
     // cannot run now.

@@ -3,16 +3,27 @@
 // caller's Plaintext and never through an ordinary string.
 #pragma once
 
+#include <windows.h>
+
 #include "../container/plaintext.h"
 
-// Runs dialog 102 modally without owner. On OK, true and out holds the typed characters in the
-// ANSI code page followed by one zero byte (an empty entry gives the single byte 0). Cancel and
-// the close box give false with out untouched; Escape does nothing. Enter acts as OK. False too
-// when the dialog cannot be made.
+// Runs dialog 102 modally, owned by owner (disabled while the dialog is up); the one-argument
+// form has no owner, for the start-up prompt before any window exists. On OK, true and out holds
+// the typed characters in the ANSI code page followed by one zero byte (an empty entry gives the
+// single byte 0). A character the code page lacks arrives as the system's conversion makes it
+// (a look-alike or '?'), as in every earlier version; when that is not already '?' a second form
+// follows, the same entry with '?' for each such character and its own zero byte, because
+// carriers were also sealed that way. Either form opens what earlier versions sealed from that
+// entry. Cancel and the close box give false with out untouched; Escape does nothing. Enter acts
+// as OK. False too when the dialog cannot be made.
 bool askpassphrase(Plaintext& out);
+bool askpassphrase(Plaintext& out, HWND owner);
 
-// Runs dialog 101 modally without owner. OK with two equal entries: true and out holds them in
-// the same form as above (its former contents end up wiped). OK with different entries shows
-// "Passphrases don't match" and keeps the dialog open with both entries as typed. Cancel and the
-// close box give false with out untouched; Escape does nothing.
+// Runs dialog 101 modally, owned by owner as above (one-argument form: no owner). OK with two
+// equal entries: true and out holds them in the same form as above (its former contents end up
+// wiped). The dialog stays open with both entries as typed, after a message, when they differ
+// ("Passphrases don't match"), when they are empty ("密碼不能是空白的!") or when a character has
+// no exact form in the ANSI code page ("密碼含有無法使用的字元!"), since the key could not tell it
+// from a look-alike. Cancel and the close box give false with out untouched; Escape does nothing.
 bool asknewpassphrase(Plaintext& out);
+bool asknewpassphrase(Plaintext& out, HWND owner);

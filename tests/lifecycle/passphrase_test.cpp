@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "carriers.h"
+#include "document.h"
 #include "driver.h"
 #include "passphrase.h"
 #include "resource.h"
@@ -121,7 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Dialog102, PassphraseEntry, ::testing::ValuesIn(entryca
 
 const Case newcases[] = {
     {"SameThreeCharactersGiveFourBytes", "abc", "abc", Press::ok, true, std::string("abc\0", 4)},
-    {"BothEmptyGiveTheSingleZero", "", "", Press::ok, true, std::string(1, '\0')},
     {"EnterActsAsOk", "xyz", "xyz", Press::enter, true, std::string("xyz\0", 4)},
     {"CancelLeavesTheBuffer", "abc", "abc", Press::cancel, false, untouched},
     {"CloseBoxLeavesTheBuffer", "abc", "abc", Press::closebox, false, untouched},
@@ -176,6 +178,120 @@ TEST(PassphraseEscape, LeavesBothDialogsOpen) {
         });
         EXPECT_FALSE(outcome.result);
         EXPECT_EQ(outcome.bytes, untouched);
+    }
+}
+
+// Sets a field the way the keyboard fills it: as UTF-16, so a character outside the ANSI code
+// page reaches the control whole.
+void setwide(HWND dialog, int id, const wchar_t* text) {
+    ASSERT_TRUE(SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+// A new passphrase that is empty, or that the code page can only approximate ('?' or a
+// look-alike for é), would be a key nobody can type again or one shared by other passphrases.
+// Each is refused with its message, the dialog stays with both entries, and a corrected entry is
+// then taken by the same dialog.
+TEST(NewPassphraseRefused, SaysWhyAndKeepsTheDialogOpen) {
+    static const struct {
+        const char* name;
+        const wchar_t* first;
+        const wchar_t* second;
+        const char* message;
+    } cases[] = {
+        {"both empty", L"", L"", "密碼不能是空白的!"},
+        {"a letter the code page lacks", L"caf\u00e9", L"caf\u00e9", "密碼含有無法使用的字元!"},
+        {"only the lacking letters differ", L"caf\u00e9", L"caf\u00fc", "Passphrases don't match"},
+        {"a character outside the BMP", L"a\U0001F600", L"a\U0001F600", "密碼含有無法使用的字元!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = rundialog(asknewpassphrase, newcaption, [&](HWND dialog) {
+            setwide(dialog, IDC_PASSPHRASE1, c.first);
+            setwide(dialog, IDC_PASSPHRASE2, c.second);
+            driver::click(dialog, IDC_PASSOK);
+            std::string message;
+            ASSERT_TRUE(driver::answermessagebox(GetCurrentProcessId(), message));
+            EXPECT_EQ(message, c.message);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            wchar_t kept[16] = {};
+            GetDlgItemTextW(dialog, IDC_PASSPHRASE1, kept, 16);
+            EXPECT_TRUE(std::wstring(kept) == c.first) << "the entry must stay as typed";
+            setwide(dialog, IDC_PASSPHRASE1, L"\u5bc6cafe");
+            setwide(dialog, IDC_PASSPHRASE2, L"\u5bc6cafe");
+            driver::click(dialog, IDC_PASSOK);
+        });
+        EXPECT_TRUE(outcome.result);
+        EXPECT_EQ(outcome.bytes, std::string("密cafe\0", 7));
+    }
+}
+
+// Earlier versions sealed "café" as the bytes of "caf?"; the prompt that opens a carrier must
+// still turn the typed é into those bytes, or such a note could never be opened again.
+TEST(OldCarrier, SealedWithAQuestionMarkForALetterStillOpens) {
+    std::string folder = driver::freshfolder("passphrase-questionmark");
+    ASSERT_FALSE(folder.empty());
+    std::string carrier = folder + "old.exe";
+    ASSERT_TRUE(driver::writefile(
+        carrier, carriers::carrierbytes("MZ", carriers::sealed("caf?", "sealed long ago"))));
+    Document document;
+    OpenResult result = OpenResult::failed;
+    std::thread opener([&] { result = opencarrier(carrier, document, askpassphrase); });
+    HWND dialog = driver::waitdialog(entrycaption, GetCurrentProcessId());
+    EXPECT_TRUE(dialog) << "no prompt came";
+    if (dialog) {
+        setwide(dialog, IDC_PASSPHRASE1, L"caf\u00e9");
+        driver::click(dialog, IDC_PASSOK);
+        // A wrong passphrase would bring "無效密碼!" and the prompt again: end that way out too.
+        std::string message;
+        if (driver::answermessagebox(GetCurrentProcessId(), message, IDOK, 2000)) {
+            ADD_FAILURE() << message;
+            HWND again = driver::waitdialog(entrycaption, GetCurrentProcessId());
+            if (again) driver::click(again, IDC_PASSCANCEL);
+        }
+    }
+    opener.join();
+    ASSERT_EQ(static_cast<int>(result), static_cast<int>(OpenResult::opened));
+    Plaintext text;
+    ASSERT_TRUE(document.note().gettext(text));
+    EXPECT_EQ(bytesof(text), "sealed long ago");
+}
+
+// An owned dialog disables its owner for as long as it is up, so nothing in the main window
+// (its menus, its accelerators, a second Save As) can be reached under it.
+TEST(PassphraseOwner, IsDisabledWhileTheDialogIsOpen) {
+    static const struct {
+        const char* caption;
+        bool (*ask)(Plaintext&, HWND);
+    } dialogs[] = {{entrycaption, askpassphrase}, {newcaption, asknewpassphrase}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.caption);
+        // The owner lives on the dialog's thread, as the main window does, so that disabling it
+        // does not wait for this thread's messages.
+        std::atomic<HWND> owner{nullptr};
+        bool result = true;
+        bool enabledafter = false;
+        std::thread asker([&] {
+            HWND window = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                          0, 0, 200, 100, nullptr, nullptr,
+                                          GetModuleHandleA(nullptr), nullptr);
+            owner = window;
+            Plaintext out;
+            result = d.ask(out, window);
+            enabledafter = IsWindowEnabled(window) != 0;
+            DestroyWindow(window);
+        });
+        HWND dialog = driver::waitdialog(d.caption, GetCurrentProcessId());
+        EXPECT_TRUE(dialog);
+        if (dialog) {
+            EXPECT_TRUE(owner.load());
+            EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner.load());
+            EXPECT_FALSE(IsWindowEnabled(owner.load()));
+            driver::click(dialog, IDC_PASSCANCEL);
+            EXPECT_TRUE(driver::waitgone(dialog));
+        }
+        asker.join();
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(enabledafter) << "the owner must come back when the dialog goes";
     }
 }
 

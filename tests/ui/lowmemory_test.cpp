@@ -1,0 +1,155 @@
+// Running out of memory in the Save command of a real main window: this program replaces the
+// global operator new with one that fails at its n-th call on the window's thread, and walks
+// n = 1, 2, ... through one Save until it completes without reaching the failure.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "uitest.h"
+#include "../../lifecycle/document.h"
+#include "../../lifecycle/startup.h"
+#include "../../ui/resource.h"
+
+using namespace uitest;
+
+namespace {
+
+std::atomic<DWORD> armedthread{0};
+std::atomic<int> countdown{0};
+
+bool failsnow()
+{
+    return armedthread.load(std::memory_order_relaxed) == GetCurrentThreadId() &&
+           countdown.load(std::memory_order_relaxed) > 0 &&
+           countdown.fetch_sub(1, std::memory_order_relaxed) == 1;
+}
+
+void* allocate(std::size_t n)
+{
+    if (failsnow())
+        throw std::bad_alloc();
+    void* block = std::malloc(n ? n : 1);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* allocatequietly(std::size_t n) noexcept
+{
+    return failsnow() ? nullptr : std::malloc(n ? n : 1);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+const char oldtext[] = "the note as it was saved";
+const char newtext[] = "the note as the user typed it since, a little longer";
+
+std::string carrier;
+
+void loadcarrier(Document& document)
+{
+    document.load(carrier);
+    Plaintext key;
+    key.append("old", 4);
+    document.note().setkey(key);
+}
+
+// Answers every box of this process with OK until the window's thread has gone back to its
+// loop with none open; returns their texts.
+std::vector<std::string> answerboxes(HWND main)
+{
+    std::vector<std::string> texts;
+    for (int quiet = 0; quiet < 2;) {
+        settle(main);
+        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
+        if (!box) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
+        texts.push_back(driver::messagetext(box));
+        driver::click(box, IDOK);
+        driver::waitgone(box);
+    }
+    return texts;
+}
+
+// An exception from the Save command unwound through the window procedure into the system's
+// code (ending the program) and left the temporary copy beside the carrier.
+TEST(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
+{
+    std::string exe;
+    std::string folder = preparefolder("lowmemory_save", exe);
+    ASSERT_FALSE(folder.empty());
+    std::strcpy(startupstate.selfpath, exe.c_str());
+    carrier = folder + "note.exe";
+    Note old;
+    old.text = oldtext;
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        ASSERT_TRUE(makecarrier(exe, carrier, "old", old));
+        std::string before;
+        ASSERT_TRUE(driver::readfile(carrier, before));
+        LocalWindow window(loadcarrier);
+        ASSERT_TRUE(window.main);
+        ASSERT_EQ(editortext(window.editor), oldtext);
+        SendMessageA(window.editor, EM_SETSEL, 0, -1);
+        type(window.editor, newtext);
+
+        countdown = n;
+        armedthread = GetWindowThreadProcessId(window.main, nullptr);
+        choose(window.main, IDM_SAVE);
+        std::vector<std::string> boxes = answerboxes(window.main);
+        armedthread = 0;
+        bool reached = countdown.load() <= 0;
+        countdown = 0;
+
+        ASSERT_TRUE(IsWindow(window.main)) << "the window did not go on";
+        EXPECT_EQ(editortext(window.editor), newtext) << "the user's text changed";
+        EXPECT_EQ(driver::countfiles(folder, "Hushpad-*.tmp"), 0) << "a temporary file was left";
+        bool modified = SendMessageA(window.editor, EM_GETMODIFY, 0, 0) != 0;
+        Note now;
+        ASSERT_TRUE(readnote(carrier, "old", now)) << "the carrier no longer opens";
+        if (!reached) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(now.text, newtext);
+            EXPECT_FALSE(modified);
+            break;
+        }
+        ++failures;
+        if (modified) {
+            std::string after;
+            driver::readfile(carrier, after);
+            EXPECT_TRUE(after == before) << "a failed save touched the carrier";
+            ASSERT_FALSE(boxes.empty()) << "a failed save must say so";
+            for (const std::string& box : boxes)
+                EXPECT_EQ(box, "儲存檔案錯誤!");
+        } else {
+            EXPECT_EQ(now.text, newtext);
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(failures, 5) << "the walk must reach into the save";
+}
+
+}  // namespace
