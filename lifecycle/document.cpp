@@ -109,17 +109,7 @@ bool writecarrierto(Document& document, const std::string& destination, std::str
     SealedNote& note = document.note();
     note.setwindowsize(windowgeometry.width, windowgeometry.height);
     note.setmaximized(windowgeometry.maximized);
-    switch (finishcarrier(note, tmp, destination)) {
-    case CarrierWrite::ok:
-        break;
-    case CarrierWrite::trailerfailed:
-    case CarrierWrite::verifyfailed:
-        showerror("儲存檔案錯誤!");
-        return false;
-    case CarrierWrite::replacefailed:
-        return false;
-    }
-    return true;
+    return finishcarrier(note, tmp, destination) == CarrierWrite::ok;
 }
 
 }  // namespace

@@ -74,10 +74,9 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
 // The save pipeline: a copy of the running program under freetempname(dirpart(destination),
 // "Hushpad", "tmp"), windowgeometry into the note header, then finishcarrier (trailer appended,
 // flushed, read back and verified, moved onto destination in one step). On failure false, the
-// destination is untouched and no temporary file is left; "儲存檔案錯誤!" is shown here only
-// when the trailer could not be written or did not verify. Never throws: running out of memory
-// part-way is a failure like the others (no message here; the Save commands give theirs). A
-// destination or temporary name that
-// would not fit in MAX_PATH - 1 characters fails before anything is written. The document's path
-// is left to the caller (saveas rebinds it).
+// destination is untouched and no temporary file is left. Shows nothing: the Save commands give
+// the one message a failure gets. Never throws: running out of memory part-way is a failure like
+// the others. A destination or temporary name that would not fit in MAX_PATH - 1 characters
+// fails before anything is written. The document's path is left to the caller (saveas rebinds
+// it).
 bool writecarrier(Document& document, const std::string& destination);
