@@ -21,7 +21,8 @@ bool copywritable(const char* source, const char* destination);
 
 // Moves from onto to, replacing to in one step and writing through to the disk. On Windows a
 // destination that is in use (held open without delete sharing) is retried for about two
-// seconds. False when to could not be replaced; both files are then as they were.
+// seconds. A read-only to stays read-only: on Windows the attribute is cleared for the move and
+// set again afterwards. False when to could not be replaced; both files are then as they were.
 bool replacefile(const char* from, const char* to);
 
 // Deletes path; false when it could not be deleted (missing included).

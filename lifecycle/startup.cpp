@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "handles.h"
 
@@ -214,15 +215,57 @@ const SwitchEntry switches[] = {
     {"-erase", eraseswitch},
 };
 
+enum class SelfPath { named, toolong, unnamable };
+
+// path in the ANSI code page into out, when it converts there and back to exactly path and fits
+// (terminator included) in size bytes.
+SelfPath ansiform(const std::wstring& path, char* out, size_t size) {
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
+                                nullptr, &lossy);
+    if (n <= 0 || lossy) return SelfPath::unnamable;
+    if (static_cast<size_t>(n) > size) return SelfPath::toolong;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, out, n, nullptr, nullptr);
+    wchar_t back[MAX_PATH];
+    int m = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out, -1, back, MAX_PATH);
+    if (m <= 0 || path != back) return SelfPath::unnamable;
+    return SelfPath::named;
+}
+
+// The running program's path in the ANSI code page. GetModuleFileNameA puts '?' for characters
+// the code page lacks (a folder named 资料 under code page 950), so the path comes in full
+// width and, when its ANSI form cannot name the file, the short (8.3) form stands in for it.
+SelfPath ansiselfpath(HMODULE module, char* out, size_t size) {
+    std::wstring wide(32768, L'\0');
+    DWORD n = GetModuleFileNameW(module, &wide[0], static_cast<DWORD>(wide.size()));
+    if (n == 0 || n >= wide.size()) return SelfPath::toolong;
+    wide.resize(n);
+    SelfPath result = ansiform(wide, out, size);
+    if (result == SelfPath::named) return result;
+    std::wstring shortform(32768, L'\0');
+    DWORD s = GetShortPathNameW(wide.c_str(), &shortform[0], static_cast<DWORD>(shortform.size()));
+    if (s == 0 || s >= shortform.size()) return result;
+    shortform.resize(s);
+    SelfPath shortresult = ansiform(shortform, out, size);
+    return shortresult == SelfPath::named ? shortresult : result;
+}
+
+
 }  // namespace
 
 void startup() {
     startupstate.hinstance = GetModuleHandleA(nullptr);
-    DWORD n = GetModuleFileNameA(startupstate.hinstance, startupstate.selfpath,
-                                 sizeof startupstate.selfpath);
-    // A cut path would name another file: every copy and save would go wrong.
-    if (n == 0 || n >= sizeof startupstate.selfpath) {
+    switch (ansiselfpath(startupstate.hinstance, startupstate.selfpath,
+                         sizeof startupstate.selfpath)) {
+    case SelfPath::named:
+        break;
+    // A cut path, or one with '?' for what the code page lacks, would name another file or none:
+    // a carrier would open as an empty new note, and every copy and save would go wrong.
+    case SelfPath::toolong:
         showerror("程式路徑過長!");
+        endprocess(-1);
+    case SelfPath::unnamable:
+        showerror("程式路徑含有無法使用的字元!");
         endprocess(-1);
     }
     InitCommonControls();

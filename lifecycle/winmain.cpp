@@ -10,6 +10,7 @@
 #include "aes.h"
 #include "document.h"
 #include "fileenddata.h"
+#include "handback.h"
 #include "relaunch.h"
 #include "startup.h"
 #include "../ui/about.h"
@@ -103,9 +104,8 @@ int run() {
         messageloop(window->handle());
     }
     // After the note is wiped with the window object, and last, so the copy ends right after
-    // starting the carrier that waits to delete it.
-    if (startupstate.editmode)
-        runprogram(startupstate.editpath, quotedswitch("-erase:", startupstate.selfpath));
+    // starting the carrier that waits to delete it. The end of a session has done it already.
+    handback();
     return 0;
 }
 

@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs what building and testing Hushpad needs on Debian 12, and only what is missing.
-# Runs as root or through sudo; safe to run again.
+# Installs what building and running Hushpad needs on Debian 12, and only what is missing; with
+# --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL for
+# the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
 set -euo pipefail
 
+# Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
+# display to run it. fonts-wine holds Marlett, which draws the title bar's buttons.
 packages=(
-  cmake make g++ clang libclang-rt-14-dev
+  cmake make
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb x11-utils imagemagick
+  wine wine32:i386 xvfb fonts-wine
   fonts-arphic-uming fonts-wqy-zenhei locales
-  googletest libgtest-dev libbenchmark-dev libssl-dev
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    g++ clang libclang-rt-14-dev
+    googletest libgtest-dev libbenchmark-dev libssl-dev
+    x11-utils imagemagick
+  )
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: enabling 32-bit packages (i386) for wine32"
   $sudo dpkg --add-architecture i386
   need_update=1
 fi
@@ -27,7 +37,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${missing[*]} (a first run downloads a few hundred MB)"
   $sudo apt-get update -q
   if [ ${#missing[@]} -gt 0 ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -36,5 +46,6 @@ fi
 
 # Wine takes its ANSI code page (950) from this locale.
 if ! locale -a 2>/dev/null | grep -qi '^zh_TW\.utf-\?8$'; then
+  echo "setup: making the zh_TW.UTF-8 locale"
   $sudo localedef -i zh_TW -f UTF-8 zh_TW.UTF-8
 fi

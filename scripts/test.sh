@@ -5,7 +5,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-bash "$root/scripts/setup.sh" || exit 1
+bash "$root/scripts/setup.sh" --test || exit 1
 
 passed=0
 failed=0

@@ -21,6 +21,7 @@ wineenv_start() {
   fi
 
   if [ ! -f "$WINEPREFIX/.hushpad-ready" ]; then
+    echo "wine: making the Wine prefix $WINEPREFIX (once; this takes up to a minute)" >&2
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
     # A crash must end the run with exit code 5, not hang in winedbg's dialog.
@@ -34,15 +35,23 @@ wineenv_start() {
     # without the same link Wine's fallback drops strokes at 10 points.
     LC_ALL=C wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
       /v 'Courier New' /t REG_MULTI_SZ /d 'uming.ttc,AR PL UMing TW' /f >/dev/null 2>&1
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    [ -f /usr/share/wine/fonts/marlett.ttf ] && cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
     touch "$WINEPREFIX/.hushpad-ready"
   fi
-  wineserver -p
-  # Start wine's own services now, with their output going nowhere: started later by a test,
-  # they would inherit ctest's pipes and keep it waiting for them to close.
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  # Marlett draws the title bar's buttons (fonts-wine has it); without it they show as letters.
+  # Outside the one-time set-up, so a prefix made before the font was installed gets it too.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  fi
+  # WINEENV_TRANSIENT: the server ends with the last program, so wineserver -w waits for that.
+  if [ -z "${WINEENV_TRANSIENT:-}" ]; then
+    wineserver -p
+    # Start wine's own services now, with their output going nowhere: started later by a test,
+    # they would inherit ctest's pipes and keep it waiting for them to close.
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 wineenv_stop() {

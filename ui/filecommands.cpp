@@ -125,11 +125,21 @@ bool savefiledialog(const char* pattern, HWND owner, std::string& path)
 
 void MainWindow::recordgeometry()
 {
-    RECT outer{};
-    GetWindowRect(impl->window, &outer);
-    windowgeometry.width = static_cast<uint32_t>(outer.right - outer.left);
-    windowgeometry.height = static_cast<uint32_t>(outer.bottom - outer.top);
-    windowgeometry.maximized = IsZoomed(impl->window) != 0;
+    // The window's own rectangle is the minimised sliver or the whole work area while the window
+    // is minimised or maximised; the placement keeps the size it returns to. Only the size counts,
+    // so that the placement's workspace coordinates do not matter.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(impl->window, &placement)) {
+        GetWindowRect(impl->window, &placement.rcNormalPosition);
+        placement.flags = 0;
+    }
+    const RECT& normal = placement.rcNormalPosition;
+    windowgeometry.width = static_cast<uint32_t>(normal.right - normal.left);
+    windowgeometry.height = static_cast<uint32_t>(normal.bottom - normal.top);
+    windowgeometry.maximized =
+        IsZoomed(impl->window) ||
+        (IsIconic(impl->window) && (placement.flags & WPF_RESTORETOMAXIMIZED));
 }
 
 bool MainWindow::save()

@@ -74,7 +74,8 @@ bool pickfont(HWND owner, std::string& face, int& size) {
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = owner;
     choice.lpLogFont = &font;
-    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    // The vertical forms ("@" before the face) lie on their side in a horizontal editor.
+    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
 
     // The dialog opens on what is stored, not on the editor's current font, so a choice that could
     // not be stored shows up as such the next time.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../lifecycle/handback.h"
 #include "../lifecycle/startup.h"
 #include "about.h"
 #include "finder.h"
@@ -291,6 +292,20 @@ LRESULT MainWindow::wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_CLOSE:
         if (querysave())
             DestroyWindow(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Log-off and shut-down ask as a close does; keeping the note refuses the end.
+        return querysave() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        // The process may be ended as soon as this returns, so the close happens here, without
+        // asking again: the window goes, the note is wiped with the document, and a temporary
+        // copy hands back so that it is erased. The loop's end then finds all of it done.
+        if (wparam) {
+            DestroyWindow(window);
+            delete impl->document;
+            impl->document = nullptr;
+            handback();
+        }
         return 0;
     case WM_NOTIFY: {
         auto header = reinterpret_cast<NMHDR*>(lparam);

@@ -17,16 +17,35 @@ bool copywritable(const char* source, const char* destination) {
 
 bool replacefile(const char* from, const char* to) {
     if (fileoperationfails()) return false;
+    // Windows refuses to move onto a read-only file (Wine lets it through), and the file that
+    // takes its place would not be read-only: clear the attribute just for the move and set it
+    // again on whatever then holds the name.
+    DWORD attributes = GetFileAttributesA(to);
+    bool readonly = attributes != INVALID_FILE_ATTRIBUTES &&
+                    !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readonly && !SetFileAttributesA(to, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return false;
+    bool moved = false;
     // A destination someone holds open without delete sharing (a virus scanner, an indexer, a
     // carrier whose process is just ending) refuses the move with ERROR_ACCESS_DENIED; an open
     // source refuses it with ERROR_SHARING_VIOLATION. Such holds are brief, so wait a little.
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            moved = true;
+            break;
+        }
         DWORD error = GetLastError();
         bool inuse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!inuse || attempt == 20) return false;
+        if (!inuse || attempt == 20) break;
         Sleep(100);
     }
+    if (readonly) {
+        DWORD now = GetFileAttributesA(to);
+        if (now != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesA(to, now | FILE_ATTRIBUTE_READONLY);
+    }
+    return moved;
 }
 
 bool removefile(const char* path) {

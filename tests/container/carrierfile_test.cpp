@@ -225,6 +225,56 @@ TEST_F(FileReplace, WaitsForAHolderThatLetsGoSoon) {
 #endif
 }
 
+// Regression: Windows refuses to move onto a read-only carrier, so its save failed (Wine lets the
+// move through, and then the carrier lost the attribute); both are checked here under Wine by
+// the attribute afterwards.
+TEST_F(FileReplace, ReadOnlyDestinationIsReplacedAndStaysReadOnly) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the read-only attribute is Windows'";
+#else
+    struct Case {
+        const char* name;
+        bool heldopen;  // someone keeps the destination open, so the move fails after waiting
+    };
+    const Case cases[] = {{"free", false}, {"held open", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(tmp, counting(10, 1));
+        SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+        put(destination, counting(99, 2));
+        ASSERT_TRUE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY));
+        HANDLE holder = c.heldopen ? CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.heldopen, holder != INVALID_HANDLE_VALUE);
+        EXPECT_EQ(replacefile(tmp.c_str(), destination.c_str()), !c.heldopen);
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        EXPECT_EQ(get(destination), c.heldopen ? counting(99, 2) : counting(10, 1));
+        DWORD attributes = GetFileAttributesA(destination.c_str());
+        EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "the attribute is set again";
+    }
+    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
+TEST_F(CarrierSave, ReadOnlyCarrierIsSavedIntoAndStaysReadOnly) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the read-only attribute is Windows'";
+#else
+    SealedNote old;
+    seal(old, "pw", "the old note");
+    ASSERT_EQ(save(old), CarrierWrite::ok);
+    ASSERT_TRUE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY));
+    SealedNote note;
+    seal(note, "pw", "the new note");
+    EXPECT_EQ(save(note), CarrierWrite::ok);
+    EXPECT_EQ(opentext(destination, "pw"), "the new note");
+    EXPECT_NE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(names(), (std::set<std::string>{"Hushpad.exe", "note.exe"}));
+    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
 using CopyPrefix = CarrierTest;
 
 TEST_F(CopyPrefix, DestinationIsExactlyTheFirstCountBytes) {

@@ -98,20 +98,21 @@ TEST(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
     Session run;
     ASSERT_TRUE(start(run, exe));
     type(run.editor, "full screen");
+    // What the window returns to when restored is stored, not the maximised size.
+    SIZE normal = outersize(run.main);
     ShowWindow(run.main, SW_MAXIMIZE);
     DWORD begin = GetTickCount();
     while (!IsZoomed(run.main) && GetTickCount() - begin < driver::kwait)
         Sleep(20);
     ASSERT_TRUE(IsZoomed(run.main));
-    SIZE maximized = outersize(run.main);
     savenew(run, carrier, "max");
     closeandwait(run);
 
     Note note;
     ASSERT_TRUE(readnote(carrier, "max", note));
     EXPECT_EQ(SealedNote::flagmaximized, note.flags);
-    EXPECT_EQ(static_cast<uint32_t>(maximized.cx), note.width);
-    EXPECT_EQ(static_cast<uint32_t>(maximized.cy), note.height);
+    EXPECT_EQ(static_cast<uint32_t>(normal.cx), note.width);
+    EXPECT_EQ(static_cast<uint32_t>(normal.cy), note.height);
 
     Session again;
     ASSERT_TRUE(opencarrier(again, carrier, "max"));

@@ -499,4 +499,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, ConfirmedFont, ::testing::Values(false, true),
                              return std::string(info.param ? "Portable" : "Ordinary");
                          });
 
+int CALLBACK countvertical(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM count) {
+    if (font->lfFaceName[0] == '@') ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
+// Regression: the dialog listed the vertical forms ("@AR PL UMing TW"), which lie on their side
+// in the editor.
+TEST_F(FontInHushpad, DialogListsNoVerticalFaces) {
+    int vertical = 0;
+    LOGFONTA all = {};
+    all.lfCharSet = DEFAULT_CHARSET;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExA(screen, &all, countvertical, reinterpret_cast<LPARAM>(&vertical), 0);
+    ReleaseDC(nullptr, screen);
+    ASSERT_GT(vertical, 0) << "this system has no vertical faces to leave out";
+
+    std::string exe;
+    ASSERT_FALSE(uitest::preparefolder("font-vertical", exe).empty());
+    uitest::Session run;
+    ASSERT_TRUE(uitest::start(run, exe));
+    uitest::choose(run.main, IDM_CHOOSEFONT);
+    HWND dialog = waitfontdialog(run.id());
+    ASSERT_NE(dialog, nullptr);
+    HWND faces = GetDlgItem(dialog, kfacelist);
+    LRESULT count = SendMessageA(faces, CB_GETCOUNT, 0, 0);
+    EXPECT_GT(count, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char face[LF_FACESIZE * 2] = {};
+        if (SendMessageA(faces, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof face))
+            continue;
+        SendMessageA(faces, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(face));
+        EXPECT_NE(face[0], '@') << face;
+    }
+    driver::click(dialog, IDCANCEL);
+    ASSERT_TRUE(driver::waitgone(dialog));
+    closeprogram(run);
+}
+
 }  // namespace
