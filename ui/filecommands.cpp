@@ -23,8 +23,9 @@ const char unconvertible[] =
     "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 const unsigned char utf8mark[] = {0xEF, 0xBB, 0xBF};
 
-// A plain-text file is read into memory in steps of this size beyond its reported length.
-const uint32_t readstep = 65536;
+// A plain-text file is read and written in steps of this size; reading reserves one step beyond
+// the file's reported length.
+const uint32_t filestep = 65536;
 
 // Owns a file handle for the length of one stream.
 class FileHandle {
@@ -54,13 +55,13 @@ bool readwhole(HANDLE file, Plaintext& text)
 {
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
-    if (size != INVALID_FILE_SIZE && high == 0 && size < 0xFFFFFFFFu - readstep)
-        text.reserve(size + readstep);
+    if (size != INVALID_FILE_SIZE && high == 0 && size < 0xFFFFFFFFu - filestep)
+        text.reserve(size + filestep);
     for (;;) {
         uint32_t used = text.size();
-        text.resize(used + readstep);
+        text.resize(used + filestep);
         DWORD got = 0;
-        BOOL ok = ReadFile(file, text.data() + used, readstep, &got, nullptr);
+        BOOL ok = ReadFile(file, text.data() + used, filestep, &got, nullptr);
         text.resize(used + (ok ? got : 0));
         if (!ok)
             return false;
@@ -168,7 +169,7 @@ StreamResult writetextfile(const char* path, const Plaintext& bytes)
         return StreamResult::notopened;
     uint32_t done = 0;
     while (done < bytes.size()) {
-        DWORD step = bytes.size() - done < readstep ? bytes.size() - done : readstep;
+        DWORD step = bytes.size() - done < filestep ? bytes.size() - done : filestep;
         DWORD written = 0;
         if (!WriteFile(file.get(), bytes.data() + done, step, &written, nullptr) || written == 0)
             break;
@@ -184,25 +185,22 @@ StreamResult writetextfile(const char* path, const Plaintext& bytes)
     return StreamResult::failed;
 }
 
-// Where the file name of path starts, and where its extension does (npos: none). Paths are in
-// the ANSI code page, where the trail byte of a double-byte character may be 0x5C (功) or '/':
-// only whole characters are looked at.
-void nameparts(const std::string& path, std::string::size_type& name,
-               std::string::size_type& extension)
+// Where the extension of path's file name starts (its last dot), or npos for a name without
+// one. Paths are in the ANSI code page, where the trail byte of a double-byte character may be
+// 0x5C like a backslash (功): only whole characters are looked at.
+std::string::size_type extensionat(const std::string& path)
 {
-    name = 0;
-    extension = std::string::npos;
+    std::string::size_type dot = std::string::npos;
     for (std::string::size_type i = 0; i < path.size(); ++i) {
         char c = path[i];
-        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size())
             ++i;
-        } else if (c == '\\' || c == '/') {
-            name = i + 1;
-            extension = std::string::npos;
-        } else if (c == '.') {
-            extension = i;
-        }
+        else if (c == '\\' || c == '/')
+            dot = std::string::npos;
+        else if (c == '.')
+            dot = i;
     }
+    return dot;
 }
 
 // A carrier has to end in ".exe" to start on a double-click, so it gets one unless it already
@@ -210,14 +208,10 @@ void nameparts(const std::string& path, std::string::size_type& name,
 // the user gave.
 void addextension(std::string& path, const char* extension)
 {
-    std::string::size_type name = 0, dot = 0;
-    nameparts(path, name, dot);
-    if (lstrcmpiA(extension, ".exe") == 0) {
-        if (dot == std::string::npos || lstrcmpiA(path.c_str() + dot, ".exe") != 0)
-            path += extension;
-    } else if (dot == std::string::npos) {
+    std::string::size_type dot = extensionat(path);
+    bool carrier = lstrcmpiA(extension, ".exe") == 0;
+    if (dot == std::string::npos || (carrier && lstrcmpiA(path.c_str() + dot, ".exe") != 0))
         path += extension;
-    }
 }
 
 void fillfiledialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, char* file,

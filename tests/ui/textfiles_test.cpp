@@ -72,6 +72,8 @@ struct ImportCase {
 };
 
 const ImportCase importcases[] = {
+    // Wine's control itself reads a UTF-8 file after its mark even in ANSI mode; Windows' is not
+    // documented to, so the program decodes it on both.
     {"Utf8WithMark", kutf8mark + utf8of(kmixed), kmixed},
     {"Utf8WithoutMark", utf8of(kmixed), kmixed},
     {"Utf16LeWithMark", "\xFF\xFE" + utf16le(kmixed), kmixed},
