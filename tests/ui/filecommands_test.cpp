@@ -1,6 +1,9 @@
 // The File menu's commands on a running Hushpad: New, Set or change passphrase, Import text and
-// Export text through the common dialogs, and what the user is told when a file fails them.
+// Export text through the common dialogs, the question before a file is replaced, the names the
+// save dialogs give, and what the user is told when a file fails them.
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include "uitest.h"
 #include "../../container/sealednote.h"
@@ -339,8 +342,8 @@ TEST_P(ReplaceQuestion, NoGoesBackToTheDialogForAnotherName)
     ASSERT_TRUE(answerfiledialog(run.id(), other));
     if (c.carrier) {
         ASSERT_TRUE(answernewpassphrase(run.id(), "pw"));
-        ASSERT_TRUE(waittitle(run.main, kprefix + other +
-                                            (c.command == IDM_SAVEASREADONLY ? " [read-only]" : "")));
+        const char* mark = c.command == IDM_SAVEASREADONLY ? " [read-only]" : "";
+        ASSERT_TRUE(waittitle(run.main, kprefix + other + mark));
         Note note;
         ASSERT_TRUE(readnote(other, "pw", note));
         EXPECT_EQ("the note", note.text);
@@ -395,7 +398,7 @@ TEST(SaveAsNames, EveryCarrierEndsInExe)
         EXPECT_TRUE(readnote(written, "pw", note));
     }
     // Nothing else was written: the program and one carrier for each name.
-    EXPECT_EQ(static_cast<int>(sizeof cases / sizeof cases[0]), driver::countfiles(folder, "*") - 1);
+    EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
 }
 
 TEST(ExportNames, OnlyANameWithoutExtensionGetsTxt)
@@ -425,5 +428,5 @@ TEST(ExportNames, OnlyANameWithoutExtensionGetsTxt)
         EXPECT_EQ("named", contents(folder + c.written));
     }
     // Nothing else was written: the program and one file for each name.
-    EXPECT_EQ(static_cast<int>(sizeof cases / sizeof cases[0]), driver::countfiles(folder, "*") - 1);
+    EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
 }
