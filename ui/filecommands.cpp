@@ -18,9 +18,14 @@ const char emptyrefused[] = "拒絕儲存空白文件 :)";
 const char saveerror[] = "儲存檔案錯誤!";
 const char loaderror[] = "載入檔案錯誤!";
 const char newdocumentname[] = "<新文件>";
+const char replacequestion[] = "檔案已存在 - 覆蓋嗎?";
+const char unconvertible[] =
+    "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
+const unsigned char utf8mark[] = {0xEF, 0xBB, 0xBF};
 
-// A plain-text file is read into memory in steps of this size beyond its reported length.
-const uint32_t readstep = 65536;
+// A plain-text file is read and written in steps of this size; reading reserves one step beyond
+// the file's reported length.
+const uint32_t filestep = 65536;
 
 // Owns a file handle for the length of one stream.
 class FileHandle {
@@ -50,13 +55,13 @@ bool readwhole(HANDLE file, Plaintext& text)
 {
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
-    if (size != INVALID_FILE_SIZE && high == 0 && size < 0xFFFFFFFFu - readstep)
-        text.reserve(size + readstep);
+    if (size != INVALID_FILE_SIZE && high == 0 && size < 0xFFFFFFFFu - filestep)
+        text.reserve(size + filestep);
     for (;;) {
         uint32_t used = text.size();
-        text.resize(used + readstep);
+        text.resize(used + filestep);
         DWORD got = 0;
-        BOOL ok = ReadFile(file, text.data() + used, readstep, &got, nullptr);
+        BOOL ok = ReadFile(file, text.data() + used, filestep, &got, nullptr);
         text.resize(used + (ok ? got : 0));
         if (!ok)
             return false;
@@ -65,13 +70,148 @@ bool readwhole(HANDLE file, Plaintext& text)
     }
 }
 
-DWORD CALLBACK writechunk(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* written)
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond
+// U+10FFFF) holding at least one character beyond ASCII. Plain ASCII reads the same in the ANSI
+// code page, and text in the ANSI code page is hardly ever well-formed UTF-8 as well.
+bool isutf8beyondascii(const unsigned char* bytes, uint32_t size)
 {
-    DWORD done = 0;
-    BOOL ok = WriteFile(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<DWORD>(count), &done,
-                        nullptr);
-    *written = static_cast<LONG>(done);
-    return ok && done == static_cast<DWORD>(count) ? 0 : static_cast<DWORD>(-1);
+    bool beyond = false;
+    for (uint32_t i = 0; i < size;) {
+        unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : low;
+            high = lead == 0xED ? 0x9F : high;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : low;
+            high = lead == 0xF4 ? 0x8F : high;
+        } else {
+            return false;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (uint32_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+        beyond = true;
+    }
+    return beyond;
+}
+
+// What a text file's bytes hold: the decoded forms become the editor's UTF-16.
+enum class TextEncoding { ansi, utf8, utf8marked, utf16le, utf16be };
+
+TextEncoding textencoding(const Plaintext& raw)
+{
+    const unsigned char* bytes = raw.data();
+    uint32_t size = raw.size();
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return TextEncoding::utf8marked;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        return TextEncoding::utf16le;
+    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return TextEncoding::utf16be;
+    if (isutf8beyondascii(bytes, size))
+        return TextEncoding::utf8;
+    return TextEncoding::ansi;
+}
+
+// wide := the UTF-16LE text of raw, read as encoding (not ansi), without its byte-order mark.
+void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide)
+{
+    const unsigned char* bytes = raw.data();
+    uint32_t size = raw.size();
+    if (encoding == TextEncoding::utf8 || encoding == TextEncoding::utf8marked) {
+        uint32_t skip = encoding == TextEncoding::utf8marked ? 3 : 0;
+        auto from = reinterpret_cast<const char*>(bytes + skip);
+        int count = static_cast<int>(size - skip);
+        int units = count ? MultiByteToWideChar(CP_UTF8, 0, from, count, nullptr, 0) : 0;
+        wide.resize(static_cast<uint32_t>(units) * 2);
+        if (units)
+            MultiByteToWideChar(CP_UTF8, 0, from, count, reinterpret_cast<wchar_t*>(wide.data()),
+                                units);
+        return;
+    }
+    // A last odd byte is half a code unit: nothing to show for it.
+    wide.append(bytes + 2, (size - 2) & ~1u);
+    if (encoding == TextEncoding::utf16be) {
+        unsigned char* units = wide.data();
+        for (uint32_t i = 0; i + 1 < wide.size(); i += 2) {
+            unsigned char first = units[i];
+            units[i] = units[i + 1];
+            units[i + 1] = first;
+        }
+    }
+}
+
+DWORD CALLBACK appendchunk(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken)
+{
+    reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
+    *taken = count;
+    return 0;
+}
+
+// Writes bytes as the whole of path, replacing the file.
+StreamResult writetextfile(const char* path, const Plaintext& bytes)
+{
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file.valid())
+        return StreamResult::notopened;
+    uint32_t done = 0;
+    while (done < bytes.size()) {
+        DWORD step = bytes.size() - done < filestep ? bytes.size() - done : filestep;
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, step, &written, nullptr) || written == 0)
+            break;
+        done += written;
+    }
+    if (done == bytes.size())
+        return StreamResult::ok;
+    // Only an ordinary file is a partial export worth removing; a device or a pipe is left be.
+    bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
+    file.close();
+    if (disk)
+        DeleteFileA(path);
+    return StreamResult::failed;
+}
+
+// Where the extension of path's file name starts (its last dot), or npos for a name without
+// one. Paths are in the ANSI code page, where the trail byte of a double-byte character may be
+// 0x5C like a backslash (功): only whole characters are looked at.
+std::string::size_type extensionat(const std::string& path)
+{
+    std::string::size_type dot = std::string::npos;
+    for (std::string::size_type i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size())
+            ++i;
+        else if (c == '\\' || c == '/')
+            dot = std::string::npos;
+        else if (c == '.')
+            dot = i;
+    }
+    return dot;
+}
+
+// A carrier has to end in ".exe" to start on a double-click, so it gets one unless it already
+// has it, whatever other dots the name holds ("notes v1.2"). A text file keeps any extension
+// the user gave.
+void addextension(std::string& path, const char* extension)
+{
+    std::string::size_type dot = extensionat(path);
+    bool carrier = lstrcmpiA(extension, ".exe") == 0;
+    if (dot == std::string::npos || (carrier && lstrcmpiA(path.c_str() + dot, ".exe") != 0))
+        path += extension;
 }
 
 void fillfiledialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, char* file,
@@ -108,19 +248,22 @@ bool openfiledialog(const char* label, const char* pattern, HWND owner, std::str
 bool savefiledialog(const char* pattern, HWND owner, std::string& path)
 {
     std::string filter = std::string(pattern) + '\0' + pattern + '\0' + '\0';
+    // Kept from one round to the next, so the dialog comes back with the name it gave.
     char file[MAX_PATH] = {};
     char folder[MAX_PATH] = {};
-    OPENFILENAMEA dialog;
-    fillfiledialog(dialog, owner, filter.c_str(), file, folder);
-    dialog.Flags = OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&dialog))
-        return false;
-    path = file;
-    std::string::size_type name = path.find_last_of("\\/");
-    name = name == std::string::npos ? 0 : name + 1;
-    if (path.find('.', name) == std::string::npos)
-        path += pattern + 1;
-    return true;
+    for (;;) {
+        OPENFILENAMEA dialog;
+        fillfiledialog(dialog, owner, filter.c_str(), file, folder);
+        dialog.Flags = OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+        if (!GetSaveFileNameA(&dialog))
+            return false;
+        path = file;
+        addextension(path, pattern + 1);
+        // Asked here rather than by the dialog, since only now is the final name known.
+        if (!fileexists(path.c_str()) ||
+            MessageBoxA(owner, replacequestion, "Hushpad", MB_YESNO) == IDYES)
+            return true;
+    }
 }
 
 void MainWindow::recordgeometry()
@@ -174,9 +317,6 @@ bool MainWindow::saveas(bool readonly)
     recordgeometry();
     std::string path;
     if (!savefiledialog("*.exe", impl->window, path))
-        return false;
-    if (fileexists(path.c_str()) &&
-        MessageBoxA(impl->window, "檔案已存在 - 覆蓋嗎?", "Hushpad", MB_YESNO) != IDYES)
         return false;
     Document& document = *impl->document;
     SealedNote& note = document.note();
@@ -234,7 +374,10 @@ void MainWindow::exporttext()
     std::string path;
     if (!savefiledialog("*.txt", impl->window, path))
         return;
-    if (streamout(path.c_str()) != StreamResult::ok)
+    Plaintext bytes;
+    if (!exportbytes(bytes))
+        return;
+    if (writetextfile(path.c_str(), bytes) != StreamResult::ok)
         showerror(saveerror);
 }
 
@@ -261,23 +404,47 @@ StreamResult MainWindow::streamin(const char* path)
     if (!readwhole(file.get(), text))
         return StreamResult::failed;
     file.close();
-    streamplaintext(impl->editor, text, SF_TEXT);
+    TextEncoding encoding = textencoding(text);
+    if (encoding == TextEncoding::ansi) {
+        streamplaintext(impl->editor, text, SF_TEXT);
+    } else {
+        Plaintext wide;
+        decodetext(text, encoding, wide);
+        streamplaintext(impl->editor, wide, SF_TEXT | SF_UNICODE);
+    }
     return StreamResult::ok;
 }
 
-StreamResult MainWindow::streamout(const char* path)
+bool MainWindow::exportbytes(Plaintext& bytes)
 {
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file.valid())
-        return StreamResult::notopened;
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(file.get()), 0, writechunk};
-    SendMessageA(impl->editor, EM_STREAMOUT, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
-    if (stream.dwError == 0)
-        return StreamResult::ok;
-    // Only an ordinary file is a partial export worth removing; a device or a pipe is left be.
-    bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    file.close();
-    if (disk)
-        DeleteFileA(path);
-    return StreamResult::failed;
+    // Twice the length holds the whole UTF-16 text, line breaks as CR LF included.
+    Plaintext wide(static_cast<uint32_t>(textlength()) * 2);
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, appendchunk};
+    SendMessageA(impl->editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
+                 reinterpret_cast<LPARAM>(&stream));
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    int count = static_cast<int>(wide.size() / 2);
+    // No best fit: a look-alike is not the character (≠ would become =), so it counts as lost.
+    BOOL lost = FALSE;
+    int n = count ? WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, nullptr, 0,
+                                        nullptr, &lost)
+                  : 0;
+    if (lost) {
+        int answer = MessageBoxA(impl->window, unconvertible, "Hushpad", MB_YESNOCANCEL);
+        if (answer == IDYES) {
+            Plaintext body;
+            toutf8(wide, body);
+            bytes.reserve(sizeof utf8mark + body.size());
+            bytes.append(utf8mark, sizeof utf8mark);
+            bytes.append(body.data(), body.size());
+            return true;
+        }
+        if (answer != IDNO)
+            return false;
+    }
+    bytes.resize(static_cast<uint32_t>(n));
+    if (n)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count,
+                            reinterpret_cast<char*>(bytes.data()), n, nullptr, nullptr);
+    return true;
 }

@@ -338,7 +338,10 @@ LRESULT MainWindow::wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_DROPFILES: {
         auto drop = reinterpret_cast<HDROP>(wparam);
-        if (querysave()) {
+        // A read-only note takes no text from a file, as Import is refused for it.
+        if (impl->document->note().readonly()) {
+            showerror("檔案是只讀的.");
+        } else if (querysave()) {
             char path[MAX_PATH + 1] = {};
             if (DragQueryFileA(drop, 0, path, sizeof path - 1) &&
                 streamin(path) == StreamResult::failed)

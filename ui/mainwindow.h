@@ -86,12 +86,15 @@ public:
     void setpassphrase();
     // Fills windowgeometry with the window's outer size and maximised state.
     void recordgeometry();
-    // Replaces the editor's whole text with the file's plain text (ANSI code page). Read in full
-    // before the editor is touched, so a failed read keeps the old text.
+    // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
+    // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
+    // the ANSI code page; the mark never enters the text. Read in full before the editor is
+    // touched, so a failed read keeps the old text.
     StreamResult streamin(const char* path);
-    // Writes the editor's whole text as plain text (ANSI code page), replacing the file; a write
-    // that fails part-way removes the partial file.
-    StreamResult streamout(const char* path);
+    // bytes := the editor's whole text for a text file: the ANSI code page when every character
+    // converts exactly; otherwise the user is asked (Yes: UTF-8 with a byte-order mark, No: the
+    // ANSI code page with '?' for each character it lacks). False when the user cancels.
+    bool exportbytes(Plaintext& bytes);
 
 private:
     MainWindowImpl* impl;
@@ -103,6 +106,8 @@ void centrewindow(HWND parent, HWND window);
 // The open dialog with one file type (label, pattern); path := the chosen file. False when
 // cancelled.
 bool openfiledialog(const char* label, const char* pattern, HWND owner, std::string& path);
-// The save dialog with pattern ("*.exe", "*.txt") as its one file type; a chosen name without
-// an extension gets the pattern's. False when cancelled.
+// The save dialog with pattern ("*.exe", "*.txt") as its one file type. A name without an
+// extension gets the pattern's; with "*.exe" so does every name not ending in ".exe" (any case).
+// When the final name exists the user is asked before it is replaced; No shows the dialog again.
+// False when cancelled.
 bool savefiledialog(const char* pattern, HWND owner, std::string& path);

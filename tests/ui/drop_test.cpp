@@ -1,7 +1,8 @@
 // Files dropped on the main window: the first one's plain text replaces the note's text, after
 // the save question when the note was changed; a file that cannot be opened is passed over in
-// silence, one whose reading fails is reported. The window lives in the test process, which
-// hands it a real drop handle as the shell does.
+// silence, one whose reading fails is reported, and a read-only note takes none. The window
+// lives in the test process, which hands it a real drop handle as the shell does (a drop handle
+// is memory of the process that receives it, so another process cannot make one).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -57,6 +58,7 @@ const DropCase dropcases[] = {
     {"AsksFirstWhenChanged", true, {"a.txt"}, IDNO, nullptr, "第一個檔案\r\nfirst"},
     {"CancelDropsNothing", true, {"a.txt"}, IDCANCEL, nullptr, "original!"},
     {"FileHeldOpenIsPassedOver", false, {"busy.txt"}, 0, nullptr, "original"},
+    {"ReadsUtf8", false, {"utf8.txt"}, 0, nullptr, "第一個檔案\r\nfirst"},
     // Regression: a read that failed part-way used to pass as a successful import. The kernel
     // refuses to read address 0 of a process, so this opens and then fails to read.
     {"FailedReadIsReported", false, {"Z:\\proc\\self\\mem"}, 0, "載入檔案錯誤!", "original"},
@@ -74,6 +76,7 @@ TEST_P(DroppedFiles, ReplaceTheText)
     ASSERT_TRUE(driver::writefile(folder + "b.txt", "second"));
     ASSERT_TRUE(driver::writefile(folder + "c.txt", "third"));
     ASSERT_TRUE(driver::writefile(folder + "busy.txt", "busy"));
+    ASSERT_TRUE(driver::writefile(folder + "utf8.txt", u8"\uFEFF第一個檔案\r\nfirst"));
     HANDLE holder = CreateFileA((folder + "busy.txt").c_str(), GENERIC_READ, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
@@ -102,6 +105,34 @@ TEST_P(DroppedFiles, ReplaceTheText)
     EXPECT_EQ(c.text, editortext(window.editor));
     EXPECT_EQ(before, title(window.main));
     CloseHandle(holder);
+}
+
+void readonlynote(Document& document)
+{
+    sealinto(document, "original", "drop");
+    document.note().setreadonly(true);
+}
+
+// Regression: a file dropped on a read-only note replaced its text.
+TEST(DropOnReadOnlyNote, IsRefusedAndLeavesTheText)
+{
+    std::string exe;
+    std::string folder = preparefolder("drop_readonly", exe);
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(driver::writefile(folder + "a.txt", "dropped"));
+
+    LocalWindow window(readonlynote);
+    ASSERT_TRUE(window.main);
+    std::string before = title(window.main);
+    SendNotifyMessageA(window.main, WM_DROPFILES,
+                       reinterpret_cast<WPARAM>(makedrop({folder + "a.txt"})), 0);
+    DWORD self = GetCurrentProcessId();
+    ASSERT_TRUE(expectbox(self, "檔案是只讀的."));
+    settle(window.main);
+    EXPECT_TRUE(nobox(self));
+    EXPECT_EQ("original", editortext(window.editor));
+    EXPECT_EQ(before, title(window.main));
+    EXPECT_FALSE(SendMessageA(window.editor, EM_GETMODIFY, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedFiles, testing::ValuesIn(dropcases),

@@ -1,6 +1,9 @@
 // The File menu's commands on a running Hushpad: New, Set or change passphrase, Import text and
-// Export text through the common dialogs, and what the user is told when a file fails them.
+// Export text through the common dialogs, the question before a file is replaced, the names the
+// save dialogs give, and what the user is told when a file fails them.
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include "uitest.h"
 #include "../../container/sealednote.h"
@@ -11,6 +14,9 @@ using namespace uitest;
 namespace {
 
 const char kprefix[] = "Hushpad version 1.40: ";
+const char kreplace[] = "檔案已存在 - 覆蓋嗎?";
+const char kunconvertible[] =
+    "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 
 void closeandwait(Session& run)
 {
@@ -111,6 +117,7 @@ TEST(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
     EXPECT_EQ(u8"祕密", reopened.text);
 }
 
+// Text the code page holds goes out as the very bytes it came in as, with no question.
 TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
 {
     std::string exe;
@@ -120,7 +127,6 @@ TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
     std::string in = folder + "in.txt";
     std::string out = folder + "out.txt";
     ASSERT_TRUE(driver::writefile(in, text));
-    ASSERT_TRUE(driver::writefile(out, "an older export, replaced without a question"));
 
     Session run;
     ASSERT_TRUE(start(run, exe));
@@ -139,8 +145,9 @@ TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
     EXPECT_EQ(text, exported);
 }
 
-// The ANSI code page is the way out and back in: what it cannot hold is lost on the way.
-TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurvive)
+// Told that the ANSI code page cannot hold some characters and asked to use it anyway, Export
+// loses them, and only them, on the way out and back in.
+TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
 {
     std::string exe;
     std::string folder = preparefolder("filecommands_lossy", exe);
@@ -155,6 +162,7 @@ TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurvive)
     ASSERT_TRUE(opencarrier(run, carrier, "k"));
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));
+    ASSERT_TRUE(expectbox(run.id(), kunconvertible, IDNO));
     settle(run.main);
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));
@@ -219,6 +227,7 @@ TEST(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
 
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), busy));
+    ASSERT_TRUE(expectbox(run.id(), kreplace, IDYES));
     EXPECT_TRUE(expectbox(run.id(), "儲存檔案錯誤!"));
     CloseHandle(holder);
     std::string kept;
@@ -250,4 +259,174 @@ TEST(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
     begin = GetTickCount();
     while (!driver::fileexists(marker) && GetTickCount() - begin < driver::kwait)
         Sleep(20);
+}
+
+namespace {
+
+// Reads path, or "<none>" when there is no such file.
+std::string contents(const std::string& path)
+{
+    std::string bytes;
+    return driver::readfile(path, bytes) ? bytes : "<none>";
+}
+
+}  // namespace
+
+// Regression: Export replaced an existing file without a question.
+TEST(ExportText, ReplacesAnExistingFileOnlyWhenTheUserSaysSo)
+{
+    std::string exe;
+    std::string folder = preparefolder("filecommands_replaceexport", exe);
+    ASSERT_FALSE(folder.empty());
+    std::string out = folder + "out.txt";
+    ASSERT_TRUE(driver::writefile(out, "older"));
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "newer");
+    // No: back to the dialog, the file untouched; Cancel there ends the command.
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    ASSERT_TRUE(expectbox(run.id(), kreplace, IDNO));
+    EXPECT_EQ("older", contents(out));
+    ASSERT_TRUE(cancelfiledialog(run.id()));
+    settle(run.main);
+    EXPECT_TRUE(nobox(run.id()));
+    EXPECT_EQ("older", contents(out));
+
+    // No, then the same name again and Yes: replaced.
+    choose(run.main, IDM_EXPORTTEXT);
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    ASSERT_TRUE(expectbox(run.id(), kreplace, IDNO));
+    ASSERT_TRUE(answerfiledialog(run.id(), out));
+    ASSERT_TRUE(expectbox(run.id(), kreplace, IDYES));
+    settle(run.main);
+    EXPECT_TRUE(nobox(run.id()));
+    EXPECT_EQ("newer", contents(out));
+}
+
+// Every save dialog asks before it replaces a file, and No lets the user choose another name.
+struct ReplaceCase {
+    const char* name;
+    int command;
+    const char* taken;  // the existing file, in the test folder
+    const char* other;  // the name chosen next
+    bool carrier;       // a note is written (after the new-passphrase dialog)
+};
+
+const ReplaceCase replacecases[] = {
+    // Regression: No ended Save As instead of going back to the dialog.
+    {"SaveAs", IDM_SAVEAS, "taken.exe", "other.exe", true},
+    {"SaveAsReadOnly", IDM_SAVEASREADONLY, "taken.exe", "other.exe", true},
+    {"ExportText", IDM_EXPORTTEXT, "taken.txt", "other.txt", false},
+};
+
+class ReplaceQuestion : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceQuestion, NoGoesBackToTheDialogForAnotherName)
+{
+    const ReplaceCase& c = GetParam();
+    std::string exe;
+    std::string folder = preparefolder(std::string("filecommands_no_") + c.name, exe);
+    ASSERT_FALSE(folder.empty());
+    std::string taken = folder + c.taken;
+    std::string other = folder + c.other;
+    ASSERT_TRUE(driver::writefile(taken, "keep me"));
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "the note");
+    choose(run.main, c.command);
+    ASSERT_TRUE(answerfiledialog(run.id(), taken));
+    ASSERT_TRUE(expectbox(run.id(), kreplace, IDNO));
+    ASSERT_TRUE(answerfiledialog(run.id(), other));
+    if (c.carrier) {
+        ASSERT_TRUE(answernewpassphrase(run.id(), "pw"));
+        const char* mark = c.command == IDM_SAVEASREADONLY ? " [read-only]" : "";
+        ASSERT_TRUE(waittitle(run.main, kprefix + other + mark));
+        Note note;
+        ASSERT_TRUE(readnote(other, "pw", note));
+        EXPECT_EQ("the note", note.text);
+    } else {
+        settle(run.main);
+        EXPECT_EQ("the note", contents(other));
+    }
+    EXPECT_TRUE(nobox(run.id()));
+    EXPECT_EQ("keep me", contents(taken));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReplaceQuestion, testing::ValuesIn(replacecases),
+                         [](const testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The name typed into a save dialog and the file that command writes under it.
+struct NameCase {
+    const char* typed;
+    const char* written;
+};
+
+// Regression: "notes v1.2" was written as it is, so the carrier did not start on a double-click.
+TEST(SaveAsNames, EveryCarrierEndsInExe)
+{
+    const NameCase cases[] = {
+        {"plain", "plain.exe"},
+        {"notes v1.2", "notes v1.2.exe"},
+        {"letter.txt", "letter.txt.exe"},
+        {"LOUD.EXE", "LOUD.EXE"},
+        {"mixed.Exe", "mixed.Exe"},
+    };
+    std::string exe;
+    std::string folder = preparefolder("filecommands_exenames", exe);
+    ASSERT_FALSE(folder.empty());
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "named");
+    bool first = true;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string written = folder + c.written;
+        choose(run.main, IDM_SAVEAS);
+        ASSERT_TRUE(answerfiledialog(run.id(), folder + c.typed));
+        if (first) {
+            ASSERT_TRUE(answernewpassphrase(run.id(), "pw"));
+        }
+        first = false;
+        ASSERT_TRUE(waittitle(run.main, kprefix + written));
+        Note note;
+        EXPECT_TRUE(readnote(written, "pw", note));
+    }
+    // Nothing else was written: the program and one carrier for each name.
+    EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
+}
+
+TEST(ExportNames, OnlyANameWithoutExtensionGetsTxt)
+{
+    const NameCase cases[] = {
+        {"plain", "plain.txt"},
+        {"notes v1.2", "notes v1.2"},
+        {"LOUD.TXT", "LOUD.TXT"},
+        // Regression: the trail byte 0x5C of 功 was taken for a backslash, so the extension
+        // before it went unseen and ".txt" was added.
+        {"a.b功c", "a.b功c"},
+        {"功課", "功課.txt"},
+    };
+    std::string exe;
+    std::string folder = preparefolder("filecommands_txtnames", exe);
+    ASSERT_FALSE(folder.empty());
+
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "named");
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(utf8(c.typed));
+        choose(run.main, IDM_EXPORTTEXT);
+        ASSERT_TRUE(answerfiledialog(run.id(), folder + c.typed));
+        settle(run.main);
+        EXPECT_TRUE(nobox(run.id()));
+        EXPECT_EQ("named", contents(folder + c.written));
+    }
+    // Nothing else was written: the program and one file for each name.
+    EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
 }
