@@ -87,6 +87,9 @@ TEST_F(BlockedSave, FileSizeLimitStopsTheCopyOrTheTrailer) {
     } limits[] = {
         {"copy of the program", 1000, "could not copy the program"},
         {"trailer", programbytes.size() + 10, "could not write the note"},
+        // Regression: a write that starts at the limit raised SIGXFSZ, which killed the tool
+        // and left its temporary file.
+        {"trailer, at the limit", programbytes.size(), "could not write the note"},
     };
     std::string text = inside(folder + "-text", "text.txt");
     makefolder(folder + "-text");

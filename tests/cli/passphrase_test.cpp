@@ -114,7 +114,8 @@ TEST_F(PassphraseBytes, OlderCarriersOpenWithThePassphraseThatOpenedThem) {
     // A different letter is still a wrong passphrase, never the same '?'.
     std::string carrier = path("old.exe");
     sealcarrier(carrier, programbytes, "old note", keybytes("caf\xFC"));
-    EXPECT_EQ(read(carrier, u8"café").code, 2);
+    const std::string typed = u8"café";  // outside the macro, which quotes it in code page 950
+    EXPECT_EQ(read(carrier, typed).code, 2);
 }
 
 using PassphraseLines = CliTest;
