@@ -214,11 +214,11 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
             result.append(utf8.data(), utf8.size());
         } else {
             if (!IsValidCodePage(codepage)) return Conversion::nocodepage;
-            // Not exact: the conversion the passphrase dialog of older versions made, best fit
-            // and default character included.
-            DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : 0;
+            // Not exact: '?' for each character the code page lacks, as the passphrase dialog of
+            // older versions stored it (the conversion's best fit would differ from that).
+            DWORD flags = WC_NO_BEST_FIT_CHARS;
             BOOL useddefault = FALSE;
-            int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, nullptr,
+            int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, "?",
                                         exact ? &useddefault : nullptr);
             if (n <= 0)
                 return GetLastError() == ERROR_NO_UNICODE_TRANSLATION
@@ -228,7 +228,7 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
             result.reserve(static_cast<uint32_t>(n) + 1);
             result.resize(static_cast<uint32_t>(n));
             WideCharToMultiByte(codepage, flags, chars, units,
-                                reinterpret_cast<char*>(result.data()), n, nullptr, nullptr);
+                                reinterpret_cast<char*>(result.data()), n, "?", nullptr);
             // A round trip catches what the flag alone lets through.
             if (exact) {
                 int back = MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()),
