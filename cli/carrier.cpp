@@ -1,12 +1,10 @@
 // Opening a carrier for the tool, the program part of a file, and the temporary name of a save.
 #include "carrier.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "file.h"
 #include "fileenddata.h"
-#include "platform.h"
 #include "system.h"
 
 namespace {
@@ -43,6 +41,10 @@ std::string refusal(const std::vector<unsigned char>& data) {
 
 CarrierInfo inspectcarrier(const std::string& path, SealedNote& note) {
     CarrierInfo info;
+    if (checkregular(path, info.problem) == FileOpen::notregular) {
+        info.state = CarrierState::notregular;
+        return info;
+    }
     {
         file f(path.c_str(), false, false);
         info.filesize = f.size();
@@ -93,6 +95,11 @@ CarrierInfo inspectcarrier(const std::string& path, SealedNote& note) {
 }
 
 bool programpart(const std::string& path, uint32_t& length, std::string& problem) {
+    std::string kind;
+    if (checkregular(path, kind) == FileOpen::notregular) {
+        problem = "it is not a regular file (" + kind + ")";
+        return false;
+    }
     try {
         FileEndData trailer(path, true);
         if (trailer.found()) {
@@ -111,17 +118,4 @@ bool programpart(const std::string& path, uint32_t& length, std::string& problem
         return false;
     }
     return true;
-}
-
-std::string temporarybeside(const std::string& destination) {
-    std::string folder = folderpart(destination);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[2];
-        systemrandom(bytes, sizeof bytes);
-        char name[32];
-        std::snprintf(name, sizeof name, "Hushpad-%02X%02X.tmp", bytes[0], bytes[1]);
-        std::string candidate = folder + name;
-        if (!pathexists(candidate)) return candidate;
-    }
-    return std::string();
 }

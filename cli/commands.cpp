@@ -34,6 +34,9 @@ bool loadnote(const std::string& path, SealedNote& note, CarrierInfo& info, int&
     case CarrierState::missing:
         fail(path + ": no such file");
         return false;
+    case CarrierState::notregular:
+        fail(path + ": not a regular file (" + info.problem + ")");
+        return false;
     case CarrierState::unreadable:
         fail(path + ": cannot be read (in use by another program, or no permission)");
         return false;
@@ -80,49 +83,81 @@ bool setnewkey(const Options& options, SealedNote& note, int& code) {
     return true;
 }
 
-// Writes the first programlength bytes of programsource and the note behind them as destination,
-// through a temporary copy in destination's folder that is verified before it replaces it.
+// Writes the first programlength bytes of programsource and the note behind them as destination
+// (its links already followed), through a temporary copy in destination's folder that is
+// verified before it replaces it. shown is destination as the user named it.
 int savecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
-                const std::string& permissionsfrom, const std::string& destination) {
-    const std::string unchanged = pathexists(destination) ? "; " + destination + " is unchanged"
-                                                           : "";
-    std::string tmp = temporarybeside(destination);
-    if (tmp.empty()) return fail("no free temporary file name beside " + destination + unchanged);
-    if (!copyprefix(programsource.c_str(), tmp.c_str(), programlength)) {
-        removefile(tmp.c_str());
-        return fail("could not copy the program to " + tmp + unchanged);
-    }
-    copypermissions(permissionsfrom, tmp);
-    switch (finishcarrier(note, tmp, destination)) {
+                const std::string& permissionsfrom, const std::string& destination,
+                const std::string& shown) {
+    const std::string unchanged = pathexists(destination) ? "; " + shown + " is unchanged" : "";
+    removestale(destination, programsource, programlength);
+    TemporaryFile tmp;
+    if (!tmp.create(destination, carriermode(permissionsfrom)))
+        return fail("could not create a temporary file beside " + shown + unchanged);
+    if (!copyprefix(programsource.c_str(), tmp.path().c_str(), programlength))
+        return fail("could not copy the program to a temporary file beside " + shown + unchanged);
+    switch (completecarrier(note, tmp.path())) {
     case CarrierWrite::ok:
-        return exitok;
+        break;
     case CarrierWrite::trailerfailed:
-        return fail("could not write the note into " + tmp + unchanged);
+        return fail("could not write the note into a temporary file beside " + shown + unchanged);
     case CarrierWrite::verifyfailed:
-        return fail("the note written to " + tmp + " did not read back intact" + unchanged);
+        return fail("the note written beside " + shown + " did not read back intact" + unchanged);
     case CarrierWrite::replacefailed:
-        return fail("could not replace " + destination +
-                    " (in use by another program, or no permission); it is unchanged");
+        break;
     }
-    return exitfailed;
+    if (!tmp.commit(destination))
+        return fail("could not replace " + shown +
+                    " (in use by another program, or no permission); it is unchanged");
+    return exitok;
 }
+
+// Follows the links in path to the file a save must replace; false after reporting.
+bool savetarget(const std::string& path, std::string& target, int& code) {
+    if (resolvelinks(path, target)) return true;
+    code = fail(path + ": its symbolic links loop or cannot be read");
+    return false;
+}
+
+// Refuses to write output over input, which would destroy what is being read.
+bool distinct(const std::string& input, const std::string& output, int& code) {
+    if (!samefile(input, output)) return true;
+    code = fail(output + " is the same file as " + input + "; nothing was changed");
+    return false;
+}
+
+// The most bytes a text may have that the editor could still hold: four per character at most,
+// and a byte-order mark. Reading stops one byte past it.
+constexpr uint32_t inputlimit = editorlimit * 4 + 3;
 
 // The text to seal, from -i FILE or standard input, in the editor's form.
 bool readnotetext(const Options& options, Plaintext& note, int& code) {
     Plaintext input;
-    bool ok;
+    ReadAll read;
     if (options.input.empty()) {
-        ok = readall(0, input);
+        read = readall(0, input, inputlimit);
     } else {
-        int fd = openinput(options.input);
-        if (fd < 0) {
+        int fd;
+        std::string kind;
+        switch (openregular(options.input, fd, kind)) {
+        case FileOpen::ok:
+            break;
+        case FileOpen::notregular:
+            code = fail(options.input + ": not a regular file (" + kind + ")");
+            return false;
+        default:
             code = fail(options.input + ": cannot be opened");
             return false;
         }
-        ok = readall(fd, input);
+        read = readall(fd, input, inputlimit);
         closedescriptor(fd);
     }
-    if (!ok) {
+    if (read == ReadAll::toolong) {
+        code = fail("the text is longer than Hushpad's editor holds (" +
+                    std::to_string(editorlimit) + " characters)");
+        return false;
+    }
+    if (read != ReadAll::ok) {
         code = fail("could not read the text from " +
                     (options.input.empty() ? std::string("standard input") : options.input));
         return false;
@@ -175,6 +210,7 @@ int runread(const Options& options) {
     CarrierInfo info;
     int code;
     if (!loadnote(path, note, info, code)) return code;
+    if (!options.output.empty() && !distinct(path, options.output, code)) return code;
     Plaintext text;
     // An empty note keeps no check value, so no passphrase could be told right or wrong; it
     // holds nothing to protect either, so its empty text is given without asking.
@@ -192,17 +228,31 @@ int runread(const Options& options) {
         return writeall(1, output.data(), output.size())
                    ? exitok
                    : fail("could not write the text to standard output");
-    int fd = openoutput(options.output);
-    if (fd < 0) return fail(options.output + ": cannot be created");
-    bool regular = regularfile(fd);
-    bool ok = writeall(fd, output.data(), output.size());
-    ok = closedescriptor(fd) && ok;
-    if (ok) return exitok;
-    // A half-written file would keep part of the clear text. A device or pipe named with -o
-    // (/dev/stdout, say) is not ours to delete.
-    if (regular && removefile(options.output.c_str()))
-        return fail("could not write the text to " + options.output + "; it was removed");
-    return fail("could not write the text to " + options.output);
+    // Through links to the file they name, so that the link stays a link.
+    std::string target;
+    if (!savetarget(options.output, target, code)) return code;
+    std::string kind;
+    FileOpen existing = checkregular(target, kind);
+    if (existing == FileOpen::notregular && kind == "a directory")
+        return fail(options.output + ": is a directory");
+    if (existing == FileOpen::notregular) {
+        // A device or a pipe (/dev/stdout, say) is a stream: nothing to replace, nothing to
+        // delete.
+        int fd = openstream(target);
+        if (fd < 0) return fail(options.output + ": cannot be opened for writing");
+        bool ok = writeall(fd, output.data(), output.size());
+        ok = closedescriptor(fd) && ok;
+        return ok ? exitok : fail("could not write the text to " + options.output);
+    }
+    // The text goes into a file beside the target that takes its place only when complete;
+    // natively it has no name until then, so even a killed process leaves no clear text.
+    TemporaryFile tmp;
+    if (!tmp.create(target, outputmode(target)))
+        return fail(options.output + ": cannot be created");
+    if (tmp.write(output.data(), output.size()) && tmp.commit(target)) return exitok;
+    tmp.discard();
+    return fail("could not write the text to " + options.output +
+                (existing == FileOpen::ok ? "; it is unchanged" : "; nothing was written"));
 }
 
 int runwrite(const Options& options) {
@@ -210,17 +260,20 @@ int runwrite(const Options& options) {
     if (options.passphrasefd == 0 && options.input.empty())
         return fail("standard input cannot carry both the text and the passphrases; use -i FILE",
                     exitusage);
+    int code;
+    std::string target;
+    if (!savetarget(path, target, code)) return code;
+    if (!options.input.empty() && !distinct(options.input, path, code)) return code;
     SealedNote note;
-    CarrierInfo info = inspectcarrier(path, note);
+    CarrierInfo info = inspectcarrier(target, note);
     std::string program;
     uint32_t programlength = 0;
-    int code;
     switch (info.state) {
     case CarrierState::note:
         if (!options.program.empty())
             return fail("--program only applies to a new carrier; " + path + " already is one",
                         exitusage);
-        program = path;
+        program = target;
         programlength = info.offset;
         break;
     case CarrierState::missing: {
@@ -249,7 +302,7 @@ int runwrite(const Options& options) {
     note.settext(text);
     if (options.readonly) note.setreadonly(true);
     return savecarrier(note, program, programlength,
-                       info.state == CarrierState::note ? path : std::string(), path);
+                       info.state == CarrierState::note ? target : std::string(), target, path);
 }
 
 int runpasswd(const Options& options) {
@@ -257,7 +310,9 @@ int runpasswd(const Options& options) {
     SealedNote note;
     CarrierInfo info;
     int code;
-    if (!loadnote(path, note, info, code)) return code;
+    std::string target;
+    if (!savetarget(path, target, code)) return code;
+    if (!loadnote(target, note, info, code)) return code;
     if (note.isempty())
         return fail(path + " holds an empty note: there is nothing to encrypt anew");
     if (!unlock(options, path, note, code)) return code;
@@ -265,7 +320,7 @@ int runpasswd(const Options& options) {
     if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
     if (!setnewkey(options, note, code)) return code;
     note.settext(text);
-    return savecarrier(note, path, info.offset, path, path);
+    return savecarrier(note, target, info.offset, target, target, path);
 }
 
 int runstrip(const Options& options) {
@@ -279,27 +334,23 @@ int runstrip(const Options& options) {
         loadnote(path, note, info, code);
         return code;
     }
-    std::string tmp = temporarybeside(out);
-    if (tmp.empty()) return fail("no free temporary file name beside " + out);
-    if (!copyprefix(path.c_str(), tmp.c_str(), info.offset)) {
-        removefile(tmp.c_str());
-        return fail("could not copy the program to " + tmp);
-    }
+    std::string target;
+    if (!savetarget(out, target, code) || !distinct(path, target, code)) return code;
+    removestale(target, path, info.offset);
+    TemporaryFile tmp;
+    if (!tmp.create(target, carriermode(path)))
+        return fail("could not create a temporary file beside " + out);
+    if (!copyprefix(path.c_str(), tmp.path().c_str(), info.offset))
+        return fail("could not copy the program to a temporary file beside " + out);
     // The rename below is made durable, so the bytes it names must be on the disk first: after a
     // crash OUT would otherwise be a short or empty file in place of a good one.
     bool flushed;
     {
-        file copy(tmp.c_str(), true, true);
+        file copy(tmp.path().c_str(), true, true);
         flushed = copy.flush();
     }
-    if (!flushed) {
-        removefile(tmp.c_str());
-        return fail("could not write the program in " + tmp + " to the disk");
-    }
-    copypermissions(path, tmp);
-    if (!replacefile(tmp.c_str(), out.c_str())) {
-        removefile(tmp.c_str());
+    if (!flushed) return fail("could not write the program beside " + out + " to the disk");
+    if (!tmp.commit(target))
         return fail("could not replace " + out + " (in use by another program, or no permission)");
-    }
     return exitok;
 }

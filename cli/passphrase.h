@@ -12,16 +12,25 @@ public:
     // codepage is the ANSI code page of the Windows that opens the carrier.
     PassphraseSource(int fd, unsigned codepage) : fd(fd), codepage(codepage) {}
 
-    // Asks one question. On true, out holds the answer in the code page with its zero byte, as
-    // the program's passphrase dialog would have filled it. On false, error says why (no
-    // terminal, the descriptor ran out, a character the code page cannot hold) and out is empty.
+    // Asks for the passphrase of an existing carrier. On true, out holds the answer in the code
+    // page with its zero byte, as the program's passphrase dialog would have filled it; a
+    // character the code page cannot hold is converted as older versions did (see tocodepage),
+    // so every carrier they sealed still opens. On false, error says why (no terminal, the
+    // descriptor ran out, not UTF-8) and out is empty.
     bool ask(const char* prompt, Plaintext& out, std::string& error);
 
-    // Asks for a new passphrase twice; false with error "passphrases don't match" when the two
-    // answers differ.
+    // Asks for a new passphrase twice. Refused: an empty one, and one with a character the code
+    // page cannot hold exactly, since a dialog would store it as another byte; on a terminal the
+    // reason is shown and the question asked again, from a descriptor it ends in false with the
+    // reason in error. False with "passphrases don't match" when the two answers differ.
     bool asknew(const char* prompt, const char* repeat, Plaintext& out, std::string& error);
 
 private:
+    enum class Answer { ok, refused, failed };
+    // One question; refused: a well-read answer that the conversion or the emptiness check
+    // turned down (error says why), failed: no answer could be read.
+    Answer question(const char* prompt, bool fresh, Plaintext& out, std::string& error);
+
     int fd;
     unsigned codepage;
 };

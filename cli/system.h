@@ -14,18 +14,26 @@ void preparestreams();
 
 // Descriptor I/O through the C runtime (read/write natively, _read/_write on Windows), so that
 // --passphrase-fd, -i and -o all work on the same kind of descriptor. Opened descriptors are in
-// binary mode. -1 when the file cannot be opened.
-int openinput(const std::string& path);
-// Creates or truncates path for writing.
-int openoutput(const std::string& path);
+// binary mode.
+enum class FileOpen { ok, missing, notregular, failed };
+// Opens path (links followed) for reading without waiting on it, since a FIFO with no writer
+// would hold the tool forever, and refuses anything but a regular file: notregular, with kind
+// saying what it is ("a directory", "a FIFO", "a device"). On ok fd is a blocking descriptor.
+FileOpen openregular(const std::string& path, int& fd, std::string& kind);
+// The same check, keeping nothing open.
+FileOpen checkregular(const std::string& path, std::string& kind);
+// Opens an existing file that is not a regular one (a device, a FIFO with a reader) for writing,
+// without waiting for a reader; -1 when it cannot be opened.
+int openstream(const std::string& path);
 // False when the close reports an error: a write the system deferred (a network file system, a
 // full quota) may only fail here, and the data is then not in the file.
 bool closedescriptor(int fd);
-// True when fd is an ordinary file (not a device, pipe or console), which a failed write may
-// safely delete.
-bool regularfile(int fd);
-// Everything up to the end of the stream, appended to out; false on a read error.
-bool readall(int fd, Plaintext& out);
+
+enum class ReadAll { ok, failed, toolong };
+// Everything up to the end of the stream, appended to out, but never more than limit bytes:
+// toolong as soon as a byte beyond them arrives, so that /dev/zero on standard input or a huge
+// file ends in a refusal instead of exhausting memory.
+ReadAll readall(int fd, Plaintext& out, uint32_t limit);
 // All n bytes, retrying short writes; false on a write error. On Windows a descriptor that is
 // the console gets the bytes, UTF-8, as the characters they encode.
 bool writeall(int fd, const unsigned char* data, uint32_t n);
@@ -47,10 +55,13 @@ TerminalRead askterminal(const char* prompt, Plaintext& line);
 
 enum class Conversion { ok, notutf8, unrepresentable, nocodepage };
 // The UTF-8 text as the bytes of Windows code page codepage, followed by one zero byte: the form
-// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation. A character
-// the code page has no exact byte sequence for (best-fit replacements count as missing) and the
-// NUL character are unrepresentable; out is then left empty.
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out);
+// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation. exact: a
+// character the code page has no exact byte sequence for (best-fit replacements count as
+// missing) is unrepresentable, as a new passphrase must be. Not exact: such a character becomes
+// what the system's conversion makes of it ('?' natively), as older versions stored it, so that
+// carriers they sealed still open. The NUL character is always unrepresentable; out is then left
+// empty.
+Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out);
 
 // True when something exists under path.
 bool pathexists(const std::string& path);
@@ -60,8 +71,60 @@ std::string programfolder();
 // drive's ':' on Windows, where a trail byte 0x5C of a DBCS character is no separator); empty
 // when it has none.
 std::string folderpart(const std::string& path);
-// Gives to the permission bits of from, plus write permission for its owner (natively; nothing on
-// Windows, where a carrier must not inherit a read-only attribute either): a save writes the
-// note into to after this, and a carrier that cannot be written could not be saved again. When
-// from is empty, to becomes executable as a fresh program copy would be.
-void copypermissions(const std::string& from, const std::string& to);
+// The permission bits for the copy that replaces from: its own plus write permission for its
+// owner, as a carrier that cannot be written could not be saved again; with from empty or
+// missing, those of a fresh program copy (0755). Unused on Windows, where a carrier must not
+// inherit a read-only attribute either.
+unsigned carriermode(const std::string& from);
+// The permission bits for a file of clear text that replaces path: its own when it exists,
+// otherwise 0600, readable by its owner alone.
+unsigned outputmode(const std::string& path);
+
+// True when a and b name one existing file, links followed: the same device and inode natively,
+// the same volume and file ID on Windows (hard links included).
+bool samefile(const std::string& a, const std::string& b);
+
+// The file path names once its symbolic links are followed, so that a save replaces that file
+// and keeps the link a link. The file itself need not exist. On Windows path is given back as it
+// is. False when the links loop or one cannot be read.
+bool resolvelinks(const std::string& path, std::string& resolved);
+
+// The temporary file of a save beside its destination, in the same folder so that the final
+// replacement is one rename. Natively it is made with O_TMPFILE where the file system allows:
+// it has no name until it is complete, so a killed process leaves nothing. Elsewhere it is
+// named .hushpad-cli-XXXXXXXX.tmp (a pattern only this tool makes) and, natively, holds an
+// exclusive lock while in use, so that removestale can tell a stale one from a save under way.
+// Destroying it without commit removes it.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile() { discard(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Makes an empty file beside destination (links in destination already followed) with the
+    // permission bits mode (natively). False when none can be made there.
+    bool create(const std::string& destination, unsigned mode);
+    // A path through which the container's file layer opens it while it exists
+    // (/proc/self/fd/N for one without a name).
+    const std::string& path() const { return name; }
+    // Appends n bytes; false on a write error (a full disk, a file-size limit).
+    bool write(const unsigned char* data, uint32_t n);
+    // Forces it to the disk, gives it a name if it has none, and replaces destination with it in
+    // one step. On false destination is as it was and nothing of this file remains.
+    bool commit(const std::string& destination);
+    // Removes it; nothing of it remains.
+    void discard();
+
+private:
+    int fd = -1;         // natively the open file; -1 on Windows, where it is reopened by name
+    std::string name;    // what path() gives
+    std::string linked;  // its name in the folder, once it has one
+};
+
+// Removes the stale temporary files of saves this tool made beside destination (a killed
+// process on a file system without O_TMPFILE leaves them): only files of its own name pattern,
+// not held by a running save, that hold nothing or (a first part of) the first programlength
+// bytes of program, that is the bare program a save copies first.
+void removestale(const std::string& destination, const std::string& program,
+                 uint32_t programlength);

@@ -87,14 +87,19 @@ bool copyprefix(const char* source, const char* destination, uint32_t count) {
     return out.truncate();
 }
 
-CarrierWrite finishcarrier(const SealedNote& note, const std::string& tmp,
-                           const std::string& destination) {
+CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
     std::vector<unsigned char> data;
     note.serialize(data);
     uint32_t offset = 0;
     CarrierWrite result = writetrailer(data, tmp, offset);
     if (result == CarrierWrite::ok && !verifytrailer(note, data, tmp, offset))
         result = CarrierWrite::verifyfailed;
+    return result;
+}
+
+CarrierWrite finishcarrier(const SealedNote& note, const std::string& tmp,
+                           const std::string& destination) {
+    CarrierWrite result = completecarrier(note, tmp);
     if (result == CarrierWrite::ok && !replacefile(tmp.c_str(), destination.c_str()))
         result = CarrierWrite::replacefailed;
     if (result != CarrierWrite::ok) removefile(tmp.c_str());

@@ -44,3 +44,9 @@ enum class CarrierWrite {
 // FEDError.
 CarrierWrite finishcarrier(const SealedNote& note, const std::string& tmp,
                            const std::string& destination);
+
+// The first steps of finishcarrier for a caller that puts tmp in place itself (a temporary file
+// that has no name yet, say): appends, flushes and verifies the note in tmp. ok: tmp is the
+// verified carrier; trailerfailed or verifyfailed: it is not. tmp is neither moved nor removed.
+// Never throws FEDError.
+CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp);

@@ -33,17 +33,21 @@ if cmake -S "$root" -B "$native" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=c
   (cd "$native" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$native/ctest.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   count "$native/ctest.log"
-  if [ -x "$native/tests/fuzz/fuzz_carrier" ]; then
-    step "fuzzing the trailer and the note parser (bounded)"
-    mkdir -p "$native/fuzz-corpus"
-    if "$native/tests/fuzz/fuzz_carrier" -max_total_time="${HUSHPAD_FUZZ_SECONDS:-60}" \
-         -print_final_stats=0 "$native/fuzz-corpus" "$root/tests/fuzz/corpus" \
-         >"$native/fuzz.log" 2>&1; then
-      passed=$((passed + 1)); tail -2 "$native/fuzz.log"
+  # Bounded fuzzing: the trailer reader for a minute, the tool's parsers for a few seconds;
+  # scripts/fuzz.sh does the long runs.
+  for fuzz in "fuzz_carrier:corpus:${HUSHPAD_FUZZ_SECONDS:-60}" \
+              "fuzz_cli:corpus-cli:${HUSHPAD_FUZZ_CLI_SECONDS:-10}"; do
+    target="${fuzz%%:*}"; rest="${fuzz#*:}"; seeds="${rest%%:*}"; seconds="${rest#*:}"
+    [ -x "$native/tests/fuzz/$target" ] || continue
+    step "fuzzing $target (bounded, $seconds s)"
+    mkdir -p "$native/$target-corpus"
+    if "$native/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=0 \
+         "$native/$target-corpus" "$root/tests/fuzz/$seeds" >"$native/$target.log" 2>&1; then
+      passed=$((passed + 1)); tail -2 "$native/$target.log"
     else
-      failed=$((failed + 1)); status=1; tail -40 "$native/fuzz.log"
+      failed=$((failed + 1)); status=1; tail -40 "$native/$target.log"
     fi
-  fi
+  done
 else
   echo "native build failed"; failed=$((failed + 1)); status=1
 fi

@@ -1,31 +1,84 @@
 // The tool's native operating-system touches: descriptors, /dev/tty without echo, iconv.
 #include "system.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "carrierfile.h"
 #include "notetext.h"
 #include "platform.h"
 
 void preparestreams() {
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit must fail the write (EFBIG) like a full disk, not kill the tool between
+    // its steps.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
-int openinput(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+const char* kindof(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
 }
 
-int openoutput(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}  // namespace
+
+FileOpen openregular(const std::string& path, int& fd, std::string& kind) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileOpen::missing : FileOpen::failed;
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        fd = -1;
+        return FileOpen::failed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        kind = kindof(status.st_mode);
+        ::close(fd);
+        fd = -1;
+        return FileOpen::notregular;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        fd = -1;
+        return FileOpen::failed;
+    }
+    return FileOpen::ok;
+}
+
+FileOpen checkregular(const std::string& path, std::string& kind) {
+    int fd;
+    FileOpen result = openregular(path, fd, kind);
+    if (fd >= 0) ::close(fd);
+    return result;
+}
+
+int openstream(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool closedescriptor(int fd) {
@@ -33,23 +86,24 @@ bool closedescriptor(int fd) {
     return ::close(fd) == 0;
 }
 
-bool regularfile(int fd) {
-    struct stat status;
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool readall(int fd, Plaintext& out) {
+ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
+    uint32_t start = out.size();
     for (;;) {
-        makeroom(out, 65536);
         uint32_t used = out.size();
-        ssize_t got = ::read(fd, out.data() + used, out.capacity() - used);
+        // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
+        uint32_t left = limit - (used - start) + 1;
+        makeroom(out, left < 65536 ? left : 65536);
+        uint32_t room = out.capacity() - used;
+        if (room > left) room = left;
+        ssize_t got = ::read(fd, out.data() + used, room);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return ReadAll::failed;
         }
-        if (got == 0) return true;
+        if (got == 0) return ReadAll::ok;
         // The bytes are already in the block; resize only declares them used.
         out.resize(used + static_cast<uint32_t>(got));
+        if (out.size() - start > limit) return ReadAll::toolong;
     }
 }
 
@@ -179,7 +233,7 @@ const Override windows950[] = {
 
 }  // namespace
 
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out) {
+Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out) {
     const unsigned char* text = utf8.data();
     uint32_t size = utf8.size();
     Plaintext& result = out;
@@ -223,9 +277,11 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out) 
                 size_t outleft = 8;
                 iconv(convert, nullptr, nullptr, nullptr, nullptr);
                 if (iconv(convert, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) ||
-                    iconv(convert, nullptr, nullptr, &outp, &outleft) == static_cast<size_t>(-1))
-                    status = Conversion::unrepresentable;
-                else
+                    iconv(convert, nullptr, nullptr, &outp, &outleft) == static_cast<size_t>(-1)) {
+                    // What Windows' conversion writes for a character it has no code for.
+                    if (exact) status = Conversion::unrepresentable;
+                    else result.append("?", 1);
+                } else
                     result.resize(result.size() + static_cast<uint32_t>(8 - outleft));
                 securewipe(in, sizeof in);
             }
@@ -261,10 +317,184 @@ std::string folderpart(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void copypermissions(const std::string& from, const std::string& to) {
+unsigned carriermode(const std::string& from) {
     struct stat status;
     mode_t mode = 0755;
     if (!from.empty() && ::stat(from.c_str(), &status) == 0) mode = status.st_mode & 07777;
-    mode |= S_IWUSR;
-    ::chmod(to.c_str(), mode);
+    return mode | S_IWUSR;
+}
+
+unsigned outputmode(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0600;
+}
+
+bool samefile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool resolvelinks(const std::string& path, std::string& resolved) {
+    resolved = path;
+    // As many links as the kernel follows in one path before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (::lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(resolved.c_str(), target, sizeof target - 1);
+        if (n <= 0) return false;
+        std::string next(target, static_cast<size_t>(n));
+        resolved = next[0] == '/' ? next : folderpart(resolved) + next;
+    }
+    return false;
+}
+
+namespace {
+
+// Only this tool makes names of this pattern: a dot, its own name, eight hexadecimal digits.
+const char stalepattern[] = ".hushpad-cli-";
+constexpr size_t stalelength = sizeof stalepattern - 1 + 8 + 4;
+
+bool ourname(const char* name) {
+    if (std::strlen(name) != stalelength || std::strncmp(name, stalepattern, 13) != 0 ||
+        std::strcmp(name + 21, ".tmp") != 0)
+        return false;
+    for (int i = 13; i < 21; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+            std::islower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::string freshname(const std::string& folder) {
+    unsigned char bytes[4];
+    systemrandom(bytes, sizeof bytes);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%02X%02X%02X%02X.tmp", stalepattern, bytes[0], bytes[1],
+                  bytes[2], bytes[3]);
+    return folder + name;
+}
+
+bool readfully(int fd, unsigned char* buffer, size_t n) {
+    while (n > 0) {
+        ssize_t got = ::read(fd, buffer, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        buffer += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// True when the file open as fd holds nothing but a first part of program's first length bytes.
+bool holdsprogram(int fd, const std::string& program, uint32_t length) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    // A save killed after its trailer was written holds the note behind the program: only the
+    // program part is compared.
+    uint64_t compare = static_cast<uint64_t>(status.st_size) < length
+                           ? static_cast<uint64_t>(status.st_size)
+                           : length;
+    std::string kind;
+    int source;
+    if (openregular(program, source, kind) != FileOpen::ok) return false;
+    bool same = true;
+    unsigned char mine[65536], theirs[65536];
+    for (uint64_t done = 0; same && done < compare;) {
+        size_t n = compare - done < sizeof mine ? static_cast<size_t>(compare - done) : sizeof mine;
+        same = readfully(fd, mine, n) && readfully(source, theirs, n) &&
+               std::memcmp(mine, theirs, n) == 0;
+        done += n;
+    }
+    ::close(source);
+    return same;
+}
+
+}  // namespace
+
+bool TemporaryFile::create(const std::string& destination, unsigned mode) {
+    discard();
+    std::string folder = folderpart(destination);
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        name = "/proc/self/fd/" + std::to_string(fd);
+        // The container reaches the file through /proc; without it, a named file must do.
+        if (::access(name.c_str(), F_OK) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        std::string candidate = freshname(folder);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            name = linked = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        name.clear();
+        return false;
+    }
+    // Held until the file is closed: removestale leaves a locked file alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryFile::write(const unsigned char* data, uint32_t n) {
+    return fd >= 0 && writeall(fd, data, n);
+}
+
+bool TemporaryFile::commit(const std::string& destination) {
+    if (fd < 0 || ::fsync(fd) != 0) {
+        discard();
+        return false;
+    }
+    for (int attempt = 0; linked.empty() && attempt < 100; ++attempt) {
+        std::string candidate = freshname(folderpart(destination));
+        if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            linked = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    bool closed = ::close(fd) == 0;
+    fd = -1;
+    if (linked.empty() || !closed || !replacefile(linked.c_str(), destination.c_str())) {
+        discard();
+        return false;
+    }
+    linked.clear();
+    name.clear();
+    return true;
+}
+
+void TemporaryFile::discard() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!linked.empty()) ::unlink(linked.c_str());
+    linked.clear();
+    name.clear();
+}
+
+void removestale(const std::string& destination, const std::string& program,
+                 uint32_t programlength) {
+    std::string folder = folderpart(destination);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (!ourname(entry->d_name)) continue;
+        std::string path = folder + entry->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsprogram(fd, program, programlength))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "carrierfile.h"
 #include "notetext.h"
 #include "platform.h"
 
@@ -19,35 +20,67 @@ void preparestreams() {
     _setmode(2, _O_BINARY);
 }
 
-int openinput(const std::string& path) {
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+FileOpen openregular(const std::string& path, int& fd, std::string& kind) {
+    fd = -1;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileOpen::missing
+                                                                              : FileOpen::failed;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = "a directory";
+        return FileOpen::notregular;
+    }
+    // A named pipe or a device does not make the open wait; only its type tells it from a file.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileOpen::failed;
+    DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        kind = type == FILE_TYPE_PIPE ? "a pipe" : "a device";
+        CloseHandle(handle);
+        return FileOpen::notregular;
+    }
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return FileOpen::failed;
+    }
+    return FileOpen::ok;
 }
 
-int openoutput(const std::string& path) {
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
+FileOpen checkregular(const std::string& path, std::string& kind) {
+    int fd;
+    FileOpen result = openregular(path, fd, kind);
+    if (fd >= 0) _close(fd);
+    return result;
+}
+
+int openstream(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 bool closedescriptor(int fd) {
     return _close(fd) == 0;
 }
 
-bool regularfile(int fd) {
-    struct _stat status;
-    return _fstat(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
-}
-
-bool readall(int fd, Plaintext& out) {
+ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
+    uint32_t start = out.size();
     for (;;) {
-        makeroom(out, 65536);
         uint32_t used = out.size();
-        int got = _read(fd, out.data() + used, out.capacity() - used > 0x40000000u
-                                                    ? 0x40000000u
-                                                    : out.capacity() - used);
-        if (got < 0) return false;
-        if (got == 0) return true;
+        // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
+        uint32_t left = limit - (used - start) + 1;
+        makeroom(out, left < 65536 ? left : 65536);
+        uint32_t room = out.capacity() - used;
+        if (room > left) room = left;
+        int got = _read(fd, out.data() + used, room);
+        if (got < 0) return ReadAll::failed;
+        if (got == 0) return ReadAll::ok;
         // The bytes are already in the block; resize only declares them used.
         out.resize(used + static_cast<uint32_t>(got));
+        if (out.size() - start > limit) return ReadAll::toolong;
     }
 }
 
@@ -163,7 +196,7 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     return TerminalRead::ok;
 }
 
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out) {
+Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out) {
     const char* text = reinterpret_cast<const char*>(utf8.data());
     int size = static_cast<int>(utf8.size());
     Plaintext& result = out;
@@ -181,9 +214,12 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out) 
             result.append(utf8.data(), utf8.size());
         } else {
             if (!IsValidCodePage(codepage)) return Conversion::nocodepage;
+            // Not exact: '?' for each character the code page lacks, as the passphrase dialog of
+            // older versions stored it (the conversion's best fit would differ from that).
+            DWORD flags = WC_NO_BEST_FIT_CHARS;
             BOOL useddefault = FALSE;
-            int n = WideCharToMultiByte(codepage, WC_NO_BEST_FIT_CHARS, chars, units, nullptr, 0,
-                                        nullptr, &useddefault);
+            int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, "?",
+                                        exact ? &useddefault : nullptr);
             if (n <= 0)
                 return GetLastError() == ERROR_NO_UNICODE_TRANSLATION
                            ? Conversion::unrepresentable
@@ -191,8 +227,25 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, Plaintext& out) 
             if (useddefault) return Conversion::unrepresentable;
             result.reserve(static_cast<uint32_t>(n) + 1);
             result.resize(static_cast<uint32_t>(n));
-            WideCharToMultiByte(codepage, WC_NO_BEST_FIT_CHARS, chars, units,
-                                reinterpret_cast<char*>(result.data()), n, nullptr, &useddefault);
+            WideCharToMultiByte(codepage, flags, chars, units,
+                                reinterpret_cast<char*>(result.data()), n, "?", nullptr);
+            // A round trip catches what the flag alone lets through.
+            if (exact) {
+                int back = MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()),
+                                               n, nullptr, 0);
+                bool same = back == units;
+                if (same) {
+                    Plaintext again(static_cast<uint32_t>(back) * 2);
+                    again.resize(static_cast<uint32_t>(back) * 2);
+                    MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()), n,
+                                        reinterpret_cast<wchar_t*>(again.data()), back);
+                    same = Plaintext::equals(again, wide);
+                }
+                if (!same) {
+                    result.clear();
+                    return Conversion::unrepresentable;
+                }
+            }
         }
     } else if (codepage != CP_UTF8 && !IsValidCodePage(codepage)) {
         return Conversion::nocodepage;
@@ -227,4 +280,148 @@ std::string folderpart(const std::string& path) {
     return path.substr(0, end);
 }
 
-void copypermissions(const std::string&, const std::string&) {}
+unsigned carriermode(const std::string&) {
+    return 0;
+}
+
+unsigned outputmode(const std::string&) {
+    return 0;
+}
+
+namespace {
+
+bool fileid(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    // No access asked for and every sharing allowed: a file in use by anyone is still named.
+    HANDLE handle = CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return ok;
+}
+
+const char stalepattern[] = ".hushpad-cli-";
+
+std::string freshname(const std::string& folder) {
+    unsigned char bytes[4];
+    systemrandom(bytes, sizeof bytes);
+    char name[32];
+    wsprintfA(name, "%s%02X%02X%02X%02X.tmp", stalepattern, bytes[0], bytes[1], bytes[2],
+              bytes[3]);
+    return folder + name;
+}
+
+bool ourname(const char* name) {
+    if (lstrlenA(name) != 25 || std::strncmp(name, stalepattern, 13) != 0 ||
+        std::strcmp(name + 21, ".tmp") != 0)
+        return false;
+    for (int i = 13; i < 21; ++i) {
+        char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// True when path holds nothing but a first part of program's first length bytes. Opened without
+// sharing, so a file some process still uses is left alone.
+bool holdsprogram(const std::string& path, const std::string& program, uint32_t length) {
+    HANDLE mine = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (mine == INVALID_HANDLE_VALUE) return false;
+    HANDLE theirs = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool same = theirs != INVALID_HANDLE_VALUE && GetFileInformationByHandle(mine, &info) &&
+                !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                GetFileType(mine) == FILE_TYPE_DISK;
+    uint64_t size = same ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow
+                         : 0;
+    uint64_t compare = size < length ? size : length;
+    static unsigned char a[65536], b[65536];
+    for (uint64_t done = 0; same && done < compare;) {
+        DWORD n = compare - done < sizeof a ? static_cast<DWORD>(compare - done) : sizeof a;
+        DWORD got1 = 0, got2 = 0;
+        same = ReadFile(mine, a, n, &got1, nullptr) && ReadFile(theirs, b, n, &got2, nullptr) &&
+               got1 == n && got2 == n && std::memcmp(a, b, n) == 0;
+        done += n;
+    }
+    if (theirs != INVALID_HANDLE_VALUE) CloseHandle(theirs);
+    CloseHandle(mine);
+    return same;
+}
+
+}  // namespace
+
+bool samefile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return fileid(a, first) && fileid(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool resolvelinks(const std::string& path, std::string& resolved) {
+    resolved = path;
+    return true;
+}
+
+// Windows has no file without a name, and the container opens the file by name without sharing,
+// so the temporary is named from the start and is not held open between the steps.
+bool TemporaryFile::create(const std::string& destination, unsigned) {
+    discard();
+    std::string folder = folderpart(destination);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = freshname(folder);
+        HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            name = linked = candidate;
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool TemporaryFile::write(const unsigned char* data, uint32_t n) {
+    if (linked.empty()) return false;
+    int out = _open(linked.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
+    if (out < 0) return false;
+    bool ok = writeall(out, data, n) && _commit(out) == 0;
+    return _close(out) == 0 && ok;
+}
+
+bool TemporaryFile::commit(const std::string& destination) {
+    if (linked.empty() || !replacefile(linked.c_str(), destination.c_str())) {
+        discard();
+        return false;
+    }
+    linked.clear();
+    name.clear();
+    return true;
+}
+
+void TemporaryFile::discard() {
+    if (!linked.empty()) DeleteFileA(linked.c_str());
+    linked.clear();
+    name.clear();
+}
+
+void removestale(const std::string& destination, const std::string& program,
+                 uint32_t programlength) {
+    std::string folder = folderpart(destination);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + stalepattern + "*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!ourname(found.cFileName) || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
+                                                                    FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        std::string path = folder + found.cFileName;
+        if (holdsprogram(path, program, programlength)) DeleteFileA(path.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}

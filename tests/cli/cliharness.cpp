@@ -111,8 +111,8 @@ std::vector<std::string> leftovers(const std::string& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind("Hushpad-", 0) == 0 && name.size() > 4 &&
-            name.compare(name.size() - 4, 4, ".tmp") == 0)
+        if ((name.rfind("Hushpad-", 0) == 0 || name.rfind(".hushpad-cli-", 0) == 0) &&
+            name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
             names.push_back(name);
     }
     return names;
@@ -295,8 +295,8 @@ CliResult runcli(const CliRun& run) {
         if (run.filesizelimit) {
             struct rlimit limit = {run.filesizelimit, run.filesizelimit};
             setrlimit(RLIMIT_FSIZE, &limit);
-            // Ignored, so that an over-long write fails with EFBIG instead of killing the tool.
-            signal(SIGXFSZ, SIG_IGN);
+            // As a shell leaves it: an over-long write kills a tool that does not ignore it.
+            signal(SIGXFSZ, SIG_DFL);
         }
         for (const std::string& setting : run.environment) {
             std::string::size_type equals = setting.find('=');
@@ -314,9 +314,26 @@ CliResult runcli(const CliRun& run) {
     feed(input[1], run.input);
     if (run.hasfd3) feed(extra[1], run.fd3);
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child)
+    bool ended = false;
+    for (int waited = 0; child > 0 && !ended && waited < 6000; ++waited) {
+        pid_t got = waitpid(child, &status, WNOHANG | WUNTRACED);
+        if (got == child && WIFSTOPPED(status)) {
+            result.killed = true;
+            kill(child, SIGKILL);
+        } else if (got == child) {
+            ended = true;
+        } else {
+            usleep(10000);
+        }
+    }
+    if (child > 0 && !ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (child > 0)
         result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(out);
+    if (child > 0 && !ended) result.err += "\n[timed out]";
     result.err = slurp(err);
     std::fclose(out);
     std::fclose(err);

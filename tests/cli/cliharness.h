@@ -13,6 +13,9 @@ struct CliResult {
     int code = -1;
     std::string out;
     std::string err;
+    // Natively: the tool stopped itself (the fault library's stand-in for the moment a kill
+    // lands) and was then killed with SIGKILL; code is 137.
+    bool killed = false;
 };
 
 struct CliRun {
@@ -22,6 +25,7 @@ struct CliRun {
     std::string fd3;
     bool hasfd3 = false;
     // Natively: the child's file-size limit in bytes (RLIMIT_FSIZE, which binds root too); 0: none.
+    // SIGXFSZ keeps its default action (ending the process): the tool must ignore it itself.
     uint64_t filesizelimit = 0;
     // Natively: run as the unprivileged user "nobody" when the tests run as root (code 126 when
     // there is no such user or the switch fails).
@@ -33,7 +37,9 @@ struct CliRun {
 };
 
 // Runs the tool with no terminal or console (so it can never prompt the person running the
-// tests) and returns its exit code and what it wrote. code is 127 when it could not be started.
+// tests) and returns its exit code and what it wrote. code is 127 when it could not be started;
+// a tool still running after a minute is killed (code 137, "timed out" in err), so that a hang
+// fails its test instead of the whole run.
 CliResult runcli(const CliRun& run);
 // The common case: args, and text for standard input.
 CliResult runcli(std::vector<std::string> args, const std::string& input = "");
@@ -53,7 +59,8 @@ void writebytes(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
 void makefolder(const std::string& path);
 void copyfile(const std::string& from, const std::string& to);
-// Names of the save's temporary files (Hushpad-XXXX.tmp) left in folder.
+// Names of the save's temporary files (Hushpad-XXXX.tmp, .hushpad-cli-XXXXXXXX.tmp) left in
+// folder.
 std::vector<std::string> leftovers(const std::string& folder);
 
 // The stand-in for Hushpad.exe: size bytes that start like an executable and are the same in

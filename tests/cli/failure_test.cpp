@@ -87,6 +87,9 @@ TEST_F(BlockedSave, FileSizeLimitStopsTheCopyOrTheTrailer) {
     } limits[] = {
         {"copy of the program", 1000, "could not copy the program"},
         {"trailer", programbytes.size() + 10, "could not write the note"},
+        // Regression: a write that starts at the limit raised SIGXFSZ, which killed the tool
+        // and left its temporary file.
+        {"trailer, at the limit", programbytes.size(), "could not write the note"},
     };
     std::string text = inside(folder + "-text", "text.txt");
     makefolder(folder + "-text");
@@ -158,20 +161,30 @@ std::vector<std::string> failing(const char* call, const std::string& part) {
 using BlockedStrip = CliTest;
 
 // Regression: strip moved its copy onto OUT without flushing it, so a crash could leave OUT short.
+// The temporary copy may have no name: every file in the test folder fails its fsync.
 TEST_F(BlockedStrip, CopyThatCannotReachTheDiskReplacesNothing) {
     std::string carrier = path("note.exe");
     sealcarrier(carrier, programbytes, "text", keybytes("pw"));
     std::string other = path("bare.exe");
     writebytes(other, "an older file");
-    for (const std::string& out : {other, carrier}) {
+    struct Case {
+        std::string out;
+        const char* message;
+    } cases[] = {
+        {other, "to the disk"},
+        // The carrier itself is refused before anything is copied.
+        {carrier, "is the same file as"},
+    };
+    for (const Case& c : cases) {
+        const std::string& out = c.out;
         SCOPED_TRACE(out);
         std::string before = readbytes(out);
         CliRun run;
         run.args = {"strip", carrier, out};
-        run.environment = failing("FSYNC", "Hushpad-");
+        run.environment = failing("FSYNC", folder + "/");
         CliResult result = runcli(run);
         EXPECT_EQ(result.code, 1);
-        EXPECT_NE(result.err.find("to the disk"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_TRUE(readbytes(out) == before);
         EXPECT_TRUE(leftovers(folder).empty());
     }
@@ -191,7 +204,8 @@ TEST_F(FailedOutput, ReadLeavesNoPartOfTheText) {
         const char* device;  // -o names a link to this device, which must survive
     } cases[] = {
         {"write cut short", 4096, {}, nullptr},
-        {"close fails", 0, failing("CLOSE", "out.txt"), nullptr},
+        // The text is written into a file beside out.txt, which may have no name yet.
+        {"close fails", 0, failing("CLOSE", folder + "/"), nullptr},
         {"full device", 0, {}, "/dev/full"},
     };
     for (const Case& c : cases) {

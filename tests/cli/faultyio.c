@@ -1,9 +1,16 @@
-/* A preloaded stand-in for a disk that reports a deferred write error: fsync, or close, of a
- * descriptor whose file name contains $HUSHPAD_FAIL_FSYNC, or $HUSHPAD_FAIL_CLOSE, fails with EIO
- * (the close still releases the descriptor, as Linux does). Native builds only. */
+/* A preloaded stand-in for an unlucky disk or an unlucky moment, natively:
+ * - fsync, or close, of a descriptor whose file name contains $HUSHPAD_FAIL_FSYNC, or
+ *   $HUSHPAD_FAIL_CLOSE, fails with EIO (the close still releases the descriptor, as Linux does);
+ * - fsync of one whose name contains $HUSHPAD_STOP_FSYNC stops the process (SIGSTOP), so that the
+ *   test can kill it right there, in the middle of a save;
+ * - with $HUSHPAD_NO_TMPFILE set, open with O_TMPFILE fails with EOPNOTSUPP, as on a file system
+ *   without it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +30,7 @@ static int named(int fd, const char* variable) {
 
 int fsync(int fd) {
     static int (*real)(int);
+    if (named(fd, "HUSHPAD_STOP_FSYNC")) raise(SIGSTOP);
     if (named(fd, "HUSHPAD_FAIL_FSYNC")) {
         errno = EIO;
         return -1;
@@ -40,4 +48,35 @@ int close(int fd) {
     if (result != 0 || !fails) return result;
     errno = EIO;
     return -1;
+}
+
+static int opened(const char* name, const char* path, int flags, mode_t mode) {
+    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
+    if ((flags & O_TMPFILE) == O_TMPFILE && getenv("HUSHPAD_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    return opened("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    return opened("open64", path, flags, mode);
 }

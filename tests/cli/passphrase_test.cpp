@@ -1,6 +1,7 @@
 // How the tool asks for passphrases and which bytes it makes the key from: they must be the bytes
 // Hushpad's dialog hands over on a Windows with that ANSI code page, or a carrier written here
 // would not open there.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,6 @@ TEST_F(PassphraseBytes, KeyIsMadeFromTheCodePageBytesAndAZero) {
         std::string bytes;     // what the Windows dialog would hand over, before the zero byte
     } cases[] = {
         {"ASCII", "Secret 123", "950", "Secret 123"},
-        {"empty", "", "950", ""},
         {"Chinese", u8"密碼", "950", "\xB1\x4B\xBD\x58"},
         {"trail bytes that look like a backslash", u8"許功蓋", "950", "\xB3\x5C\xA5\x5C\xBB\x5C"},
         {"euro sign", u8"€", "950", "\xA3\xE1"},
@@ -53,6 +53,8 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         const char* codepage;
         const char* message;
     } cases[] = {
+        // Regression: an empty new passphrase was taken.
+        {"empty", "", "950", "the new passphrase is empty"},
         {"accented letter in 950", u8"café", "950", "code page 950 cannot represent"},
         {"outside the basic plane", u8"pass😀", "950", "code page 950 cannot represent"},
         {"Chinese in 1252", u8"密碼", "1252", "code page 1252 cannot represent"},
@@ -60,6 +62,9 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         {"not UTF-8", "pass\xFF", "950", "not valid UTF-8"},
         {"unknown code page", "pass", "12345", "code page 12345 is not available"},
     };
+    std::string existing = path("existing.exe");
+    sealcarrier(existing, programbytes, "kept", keybytes("old"));
+    const std::string before = readbytes(existing);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string carrier = path("note.exe");
@@ -68,8 +73,49 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         EXPECT_EQ(written.code, 1);
         EXPECT_NE(written.err.find(c.message), std::string::npos) << written.err;
         EXPECT_FALSE(exists(carrier));
+        CliResult changed = runcli({"passwd", existing, "--passphrase-fd", "0", "--codepage",
+                                    c.codepage},
+                                   lines({"old", c.typed, c.typed}));
+        EXPECT_EQ(changed.code, 1);
+        EXPECT_NE(changed.err.find(c.message), std::string::npos) << changed.err;
+        EXPECT_TRUE(readbytes(existing) == before);
     }
     EXPECT_TRUE(leftovers(folder).empty());
+}
+
+// A new passphrase must be exact, but the one that opens a carrier is converted as older versions
+// did, so their carriers still open with what opened them: one sealed with '?' where the dialog
+// could not hold a character, and one with an empty passphrase.
+TEST_F(PassphraseBytes, OlderCarriersOpenWithThePassphraseThatOpenedThem) {
+    struct Case {
+        const char* name;
+        std::string sealedbytes;  // the key bytes an older version made
+        std::string typed;        // what its user types
+    } cases[] = {
+        {"an accented letter stored as '?'", "caf?", u8"café"},
+        {"the same carrier, typed with the '?'", "caf?", "caf?"},
+        {"Chinese and an unrepresentable letter", "\xB1\x4B?", u8"密é"},
+        {"an empty passphrase", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string carrier = path("old.exe");
+        sealcarrier(carrier, programbytes, "old note", keybytes(c.sealedbytes));
+        CliResult back = read(carrier, c.typed);
+        EXPECT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(back.out, "old note");
+        CliResult written = write(carrier, "new note", {c.typed});
+        EXPECT_EQ(written.code, 0) << written.err;
+        EXPECT_EQ(unseal(carrier, keybytes(c.sealedbytes)), "new note");
+        CliResult changed = passwd(carrier, {c.typed, "fresh", "fresh"});
+        EXPECT_EQ(changed.code, 0) << changed.err;
+        EXPECT_EQ(unseal(carrier, keybytes("fresh")), "new note");
+    }
+    // A different letter is still a wrong passphrase, never the same '?'.
+    std::string carrier = path("old.exe");
+    sealcarrier(carrier, programbytes, "old note", keybytes("caf\xFC"));
+    const std::string typed = u8"café";  // outside the macro, which quotes it in code page 950
+    EXPECT_EQ(read(carrier, typed).code, 2);
 }
 
 using PassphraseLines = CliTest;
@@ -211,6 +257,48 @@ TEST_F(Terminal, CtrlZKeepsThePassphraseHidden) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_NE(seen.find("shown text"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Secret"), std::string::npos) << seen;
+}
+
+// On a terminal a refused new passphrase is explained and asked again; nothing is saved with it.
+TEST_F(Terminal, RefusedNewPassphraseIsAskedAgain) {
+    std::string carrier = path("note.exe");
+    std::string text = path("text.txt");
+    writebytes(text, "typed note");
+    std::string tool = toolpath();
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) GTEST_SKIP() << "no pseudo-terminal to run the tool on";
+    if (child == 0) {
+        execl(tool.c_str(), tool.c_str(), "write", carrier.c_str(), "-i", text.c_str(),
+              "--program", program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    const std::string prompt = "New passphrase: ";
+    struct Answer {
+        const char* typed;
+        const char* shown;  // what the terminal must show next
+    } answers[] = {
+        {"\n", "the new passphrase is empty"},
+        {u8"café\n", "cannot represent"},
+        {"good\n", "Repeat the new passphrase: "},
+        {"good\n", nullptr},
+    };
+    screen(master, seen, prompt);
+    for (const Answer& a : answers) {
+        size_t before = seen.size();
+        ASSERT_EQ(::write(master, a.typed, std::strlen(a.typed)),
+                  static_cast<ssize_t>(std::strlen(a.typed)));
+        if (!a.shown) break;
+        // Each text first appears after its answer.
+        screen(master, seen, a.shown);
+        EXPECT_NE(seen.find(a.shown, before), std::string::npos) << seen;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_EQ(unseal(carrier, keybytes("good")), "typed note");
 }
 
 #endif
