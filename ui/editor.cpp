@@ -318,6 +318,7 @@ void MainWindow::editmenurules(HMENU popup)
 
 void MainWindow::paste()
 {
+    // EM_SETTEXTEX writes into a read-only control as readily as into any other.
     if (GetWindowLongA(impl->editor, GWL_STYLE) & ES_READONLY)
         return;
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
