@@ -20,6 +20,10 @@ namespace {
 const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
                           ES_AUTOVSCROLL | ES_MULTILINE;
 const LONG textlimit = 0x400000;
+const char editorproperty[] = "Hushpad::editor";
+
+// The class's own procedure, the same for every rich-edit control of the process.
+WNDPROC richeditproc = nullptr;
 
 struct StreamSource {
     const Plaintext* text;
@@ -97,6 +101,80 @@ bool webormail(const char* target)
     return false;
 }
 
+bool ispastekey(WPARAM key)
+{
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool alt = GetKeyState(VK_MENU) < 0;
+    return (key == 'V' && control && !alt) || (key == VK_INSERT && shift && !control && !alt);
+}
+
+// The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
+// whole text wherever the caret is; so every road to it leads to MainWindow::paste instead.
+LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
+    if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
+        self->paste();
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemovePropA(editor, editorproperty);
+    return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+}
+
+enum class ClipboardText { none, toolong, taken };
+
+// wide becomes the clipboard's text as UTF-16LE without terminator, when it is at most most
+// code units long.
+ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
+{
+    if (!OpenClipboard(owner))
+        return ClipboardText::none;
+    ClipboardText result = ClipboardText::none;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // The terminator is trusted no further than the block's own size.
+            SIZE_T size = GlobalSize(data) / sizeof(wchar_t), n = 0;
+            while (n < size && units[n])
+                ++n;
+            result = n <= most ? ClipboardText::taken : ClipboardText::toolong;
+            if (result == ClipboardText::taken)
+                wide.append(units, static_cast<uint32_t>(n * sizeof(wchar_t)));
+            GlobalUnlock(data);
+        }
+    } else if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (auto bytes = static_cast<const char*>(GlobalLock(data))) {
+            SIZE_T size = GlobalSize(data), n = 0;
+            while (n < size && bytes[n])
+                ++n;
+            result = n <= most ? ClipboardText::taken : ClipboardText::toolong;
+            int count = result == ClipboardText::taken && n
+                            ? MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), nullptr, 0)
+                            : 0;
+            wide.resize(static_cast<uint32_t>(count) * 2);
+            if (count)
+                MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n),
+                                    reinterpret_cast<wchar_t*>(wide.data()), count);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return result;
+}
+
+// How many positions of the control text takes: a CR LF pair becomes one line break.
+LONG controllength(const Plaintext& wide)
+{
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    LONG count = static_cast<LONG>(wide.size() / 2);
+    LONG length = count;
+    for (LONG i = 1; i < count; ++i)
+        if (units[i - 1] == L'\r' && units[i] == L'\n')
+            --length;
+    return length;
+}
+
 }  // namespace
 
 void streamplaintext(HWND editor, const Plaintext& text, WPARAM format)
@@ -140,6 +218,9 @@ void MainWindow::createeditor()
     // Plain-text mode can only be switched on while the control is still empty.
     SendMessageA(impl->editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
     SendMessageA(impl->editor, EM_EXLIMITTEXT, 0, textlimit);
+    SetPropA(impl->editor, editorproperty, this);
+    richeditproc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        impl->editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
 }
 
 void MainWindow::geteditortext(Plaintext& out)
@@ -263,7 +344,8 @@ void MainWindow::editmenurules(HMENU popup)
         bool enabled;
     };
     const Rule rules[] = {
-        {IDM_PASTE, SendMessageA(impl->editor, EM_CANPASTE, CF_TEXT, 0) != 0},
+        {IDM_PASTE, writable && (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
+                                 IsClipboardFormatAvailable(CF_TEXT))},
         {IDM_UNDO, SendMessageA(impl->editor, EM_CANUNDO, 0, 0) != 0},
         {IDM_REDO, SendMessageA(impl->editor, EM_CANREDO, 0, 0) != 0},
         {IDM_COPY, selected},
@@ -272,4 +354,40 @@ void MainWindow::editmenurules(HMENU popup)
     };
     for (const Rule& rule : rules)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void MainWindow::paste()
+{
+    // EM_SETTEXTEX writes into a read-only control as readily as into any other.
+    if (GetWindowLongA(impl->editor, GWL_STYLE) & ES_READONLY)
+        return;
+    // A CR LF pair takes one position, so twice the limit in code units is the most that can
+    // still fit; anything longer is refused before it is copied.
+    Plaintext wide;
+    ClipboardText got = clipboardtext(impl->window, wide, 2 * static_cast<SIZE_T>(textlimit));
+    if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0))
+        return;
+    bool fits = got == ClipboardText::taken;
+    if (fits) {
+        CHARRANGE selection{};
+        SendMessageA(impl->editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
+        LONG length = static_cast<LONG>(
+            SendMessageA(impl->editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+        // A whole-text selection also takes in the final paragraph mark, which is not text.
+        LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
+        fits = length - selected + controllength(wide) <= textlimit;
+    }
+    if (!fits) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    const wchar_t terminator = 0;
+    wide.append(&terminator, sizeof terminator);
+    // EM_SETTEXTEX puts UTF-16 in place of the selection only and keeps it on the undo list as
+    // one step (stream-in with SFF_SELECTION replaces the whole text in plain-text mode).
+    SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
+    SendMessageA(impl->editor, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(wide.data()));
+    SendMessageA(impl->editor, EM_SCROLLCARET, 0, 0);
 }

@@ -22,7 +22,7 @@ Finder::Finder()
     search.chrg.cpMax = -1;
 }
 
-void Finder::open(HWND owner, HWND editor, LONG start)
+void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection)
 {
     request.hwndOwner = owner;
     target = editor;
@@ -30,8 +30,8 @@ void Finder::open(HWND owner, HWND editor, LONG start)
         DestroyWindow(dialog);
     search.chrgText.cpMin = 0;
     search.chrgText.cpMax = 0;
-    search.chrg.cpMin = start;
-    search.chrg.cpMax = -1;
+    downfrom = selection.cpMin;
+    upfrom = selection.cpMax;
     request.Flags &= ~FR_DIALOGTERM;
     dialog = FindTextA(&request);
 }
@@ -40,10 +40,27 @@ LONG Finder::findnext()
 {
     if (!target)
         return -1;
+    bool down = (request.Flags & FR_DOWN) != 0;
+    if (down) {
+        search.chrg.cpMin = downfrom;
+        search.chrg.cpMax = -1;
+    } else {
+        // An upward search runs from cpMin back to cpMax and wants a real position to start at.
+        GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
+        LONG end = static_cast<LONG>(
+            SendMessageA(target, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+        search.chrg.cpMin = upfrom == -1 || upfrom > end ? end : upfrom;
+        search.chrg.cpMax = 0;
+    }
     LONG found = static_cast<LONG>(SendMessageA(target, EM_FINDTEXTEX, request.Flags & 7,
                                                 reinterpret_cast<LPARAM>(&search)));
-    search.chrg.cpMin = search.chrgText.cpMax != -1 ? search.chrgText.cpMax : 0;
-    search.chrg.cpMax = -1;
+    if (found == -1) {
+        downfrom = 0;
+        upfrom = -1;
+    } else {
+        downfrom = search.chrgText.cpMax;
+        upfrom = search.chrgText.cpMin;
+    }
     return found;
 }
 

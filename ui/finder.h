@@ -12,11 +12,13 @@ public:
     static Finder& instance();
 
     // Opens a fresh Find dialog owned by owner (replacing one that is open) to search editor from
-    // position start to the end of the text. The last search text and options are kept.
-    void open(HWND owner, HWND editor, LONG start);
-    // One search step from the current position with the dialog's direction, whole word and
-    // match case; moves the position to the end of the match, or back to 0 when there is none.
-    // Returns the match's start, or -1. Before any open there is nothing to search: -1.
+    // the selection: downwards from its start, upwards from its end, so a match that is the
+    // selection itself is found first. The last search text and options are kept.
+    void open(HWND owner, HWND editor, const CHARRANGE& selection);
+    // One search step with the dialog's direction, whole word and match case: Down continues
+    // after the last match, Up before it. After a step that finds nothing the next one starts
+    // over at the top (Down) or the end (Up). Returns the match's start, or -1. Before any open
+    // there is nothing to search: -1.
     LONG findnext();
     // The range of the last match.
     CHARRANGE match() const;
@@ -42,4 +44,7 @@ private:
     char what[256] = {};
     char replacewith[256] = {};
     FINDTEXTEXA search{};
+    // Where the next step starts in each direction; -1 for Up is the end of the text.
+    LONG downfrom = 0;
+    LONG upfrom = -1;
 };

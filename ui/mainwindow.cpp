@@ -40,7 +40,7 @@ void openfind(MainWindow& window)
 {
     CHARRANGE selection{};
     SendMessageA(window.editor(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    Finder::instance().open(window.handle(), window.editor(), selection.cpMin);
+    Finder::instance().open(window.handle(), window.editor(), selection);
 }
 
 void choosefont(MainWindow& window)
@@ -66,7 +66,7 @@ const Command commands[] = {
     {IDM_REDO, [](MainWindow& w) { editormessage(w, EM_REDO); }},
     {IDM_CUT, [](MainWindow& w) { editormessage(w, WM_CUT); }},
     {IDM_COPY, [](MainWindow& w) { editormessage(w, WM_COPY); }},
-    {IDM_PASTE, [](MainWindow& w) { editormessage(w, WM_PASTE); }},
+    {IDM_PASTE, [](MainWindow& w) { w.paste(); }},
     {IDM_DELETE, [](MainWindow& w) { editormessage(w, WM_CLEAR); }},
     {IDM_FIND, openfind},
     {IDM_FINDNEXT, [](MainWindow& w) { w.findnext(); }},

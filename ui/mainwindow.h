@@ -76,6 +76,11 @@ public:
     // cannot run now.
     void filemenurules(HMENU popup);
     void editmenurules(HMENU popup);
+    // Every paste (menus, Ctrl+V, Shift+Insert, WM_PASTE) lands here: the clipboard's plain text
+    // (CF_UNICODETEXT, else CF_TEXT in the ANSI code page) takes the place of the selection as
+    // one undoable step. Does nothing for a read-only editor or a clipboard without text; beeps
+    // and changes nothing when the text would pass the editor's limit.
+    void paste();
 
     // File commands (filecommands.cpp). Each reports its failures itself.
     void newdocument();

@@ -1,6 +1,6 @@
 // Find and Find next on a running Hushpad: the modeless Find dialog walks the matches from the
-// selection to the end, says "No more matches." and starts over; its text and options stay for
-// F3 and for the next time it opens.
+// selection to the end (or, upwards, to the top), says "No more matches." and starts over; its
+// text, direction and options stay for F3 and for the next time it opens.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kwholeword = 0x410;
 constexpr int kmatchcase = 0x411;
+constexpr int kup = 0x420;
+constexpr int kdown = 0x421;
 
 HWND waitfind(DWORD process, HWND except = nullptr)
 {
@@ -40,13 +42,17 @@ bool waitselection(HWND editor, DWORD start, DWORD end)
     }
 }
 
-// Presses Find Next in the dialog and checks where the search lands: a match at start, or, for
-// -1, the "No more matches." box and the caret back at the start of the text.
+// Presses Find Next in the dialog (F3 on the keyboard when find is null) and checks where the
+// search lands: a match at start, or, for -1, the "No more matches." box and the caret back at
+// the start of the text.
 void findnext(Session& run, HWND find, int start, size_t length)
 {
     // Park the selection somewhere no step lands, so each step is seen to arrive.
     SendMessageA(run.editor, EM_SETSEL, 1, 1);
-    ASSERT_TRUE(driver::click(find, IDOK));
+    if (find)
+        ASSERT_TRUE(driver::click(find, IDOK));
+    else
+        presskey(run.main, VK_F3);
     if (start < 0) {
         ASSERT_TRUE(expectbox(run.id(), "No more matches."));
         EXPECT_TRUE(waitselection(run.editor, 0, 0));
@@ -62,6 +68,7 @@ struct WalkCase {
     const char* what;
     bool matchcase, wholeword;
     std::vector<int> steps;  // match starts, -1 for none
+    bool up = false;
 };
 
 const WalkCase walkcases[] = {
@@ -71,6 +78,12 @@ const WalkCase walkcases[] = {
     {"StartsAtTheSelection", "alpha beta alpha Beta", 6, 10, "beta", false, false, {6, 17, -1, 6}},
     {"MatchCase", "alpha beta alpha Beta", 0, 0, "Beta", true, false, {17, -1, 17}},
     {"WholeWord", "cat concat cat", 0, 0, "cat", false, true, {0, 11, -1, 0}},
+    // Regression: Up started every step at the end of the last match and found it again.
+    {"UpWalksToTheTopAndStartsOverAtTheEnd", "one two one three one", 21, 21, "one", false, false,
+     {18, 8, 0, -1, 18}, true},
+    // Up starts at the end of the selection, so the selected match is found first.
+    {"UpStartsAtTheSelection", "alpha beta alpha Beta", 6, 10, "beta", false, false,
+     {6, -1, 17}, true},
 };
 
 class FindWalk : public testing::TestWithParam<WalkCase> {};
@@ -92,6 +105,8 @@ TEST_P(FindWalk, FindNextSteps)
         driver::click(find, kmatchcase);
     if (c.wholeword)
         driver::click(find, kwholeword);
+    if (c.up)
+        driver::click(find, kup);
     for (size_t i = 0; i < c.steps.size(); ++i) {
         SCOPED_TRACE(i);
         findnext(run, find, c.steps[i], strlen(c.what));
@@ -137,6 +152,39 @@ TEST(FindDialog, KeepsItsSearchAfterClosingAndReopening)
     HWND fresh = waitfind(run.id(), again);
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(driver::waitgone(again));
+}
+
+// Turning round goes back past the match just found, and F3 keeps the dialog's direction after
+// the dialog is closed.
+TEST(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
+{
+    std::string exe;
+    ASSERT_FALSE(preparefolder("find_direction", exe).empty());
+    Session run;
+    ASSERT_TRUE(start(run, exe));
+    type(run.editor, "one two one three one");
+    SendMessageA(run.editor, EM_SETSEL, 0, 0);
+    choose(run.main, IDM_FIND);
+    HWND find = waitfind(run.id());
+    ASSERT_TRUE(find);
+    ASSERT_TRUE(driver::setitemtext(find, kfindfield, "one"));
+    struct Step {
+        int direction;  // the radio button pressed before Find Next, 0 for none
+        int start;
+    };
+    const Step steps[] = {{0, 0}, {0, 8}, {kup, 0}, {kdown, 8}, {0, 18}, {kup, 8}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.start);
+        if (step.direction)
+            ASSERT_TRUE(driver::click(find, step.direction));
+        findnext(run, find, step.start, 3);
+    }
+    ASSERT_TRUE(driver::click(find, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(find));
+    for (int start : {0, -1, 18, 8}) {
+        SCOPED_TRACE(start);
+        findnext(run, nullptr, start, 3);
+    }
 }
 
 TEST(FindNext, BeforeAnyFindOpensTheFindDialog)
