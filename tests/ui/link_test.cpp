@@ -120,11 +120,16 @@ TEST(Links, OnlyWebAndMailOpenWithoutAQuestion)
             EXPECT_TRUE(expectbox(GetCurrentProcessId(), question + c.url, c.answer, &seen))
                 << seen;
         }
-        settle(window.main);
-        EXPECT_TRUE(nobox(GetCurrentProcessId()));
         std::vector<std::string> expected;
         if (c.opens)
             expected.push_back(c.url);
+        // The click is posted, and a message sent to the window overtakes it: wait for what it
+        // opens rather than for the window to be idle.
+        for (DWORD begin = GetTickCount();
+             recorded().size() < expected.size() && GetTickCount() - begin < driver::kwait;)
+            Sleep(20);
+        settle(window.main);
+        EXPECT_TRUE(nobox(GetCurrentProcessId()));
         EXPECT_EQ(recorded(), expected);
     }
 }
