@@ -62,11 +62,11 @@ namespace {
 const char oldtext[] = "the note as it was saved";
 const char newtext[] = "the note as the user typed it since, a little longer";
 
-std::string carrier;
+std::string loading;  // the carrier loadcarrier opens
 
 void loadcarrier(Document& document)
 {
-    document.load(carrier);
+    document.load(loading);
     Plaintext key;
     key.append("old", 4);
     document.note().setkey(key);
@@ -94,13 +94,13 @@ std::vector<std::string> answerboxes(HWND main)
 
 // An exception from the Save command unwound through the window procedure into the system's
 // code (ending the program) and left the temporary copy beside the carrier.
-TEST(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
+using LowMemorySave = UiTest;
+
+TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
 {
-    std::string exe;
-    std::string folder = preparefolder("lowmemory_save", exe);
-    ASSERT_FALSE(folder.empty());
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
+    loading = carrier;
     Note old;
     old.text = oldtext;
     int failures = 0;

@@ -18,11 +18,11 @@ using namespace uitest;
 
 namespace {
 
-std::string carrier;
+std::string loading;  // the carrier loadcarrier opens
 
 void loadcarrier(Document& document)
 {
-    document.load(carrier);
+    document.load(loading);
     Plaintext key;
     key.append("old", 4);
     document.note().setkey(key);
@@ -50,13 +50,13 @@ std::vector<std::string> answerboxes(HWND main)
 
 // Regression: a trailer that could not be written or did not verify was reported twice, once by
 // the save pipeline and again by the Save command.
-TEST(SaveFailure, EachFailingFileStepIsReportedOnce)
+using SaveFailure = UiTest;
+
+TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce)
 {
-    std::string exe;
-    std::string folder = preparefolder("savefailure", exe);
-    ASSERT_FALSE(folder.empty());
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
+    loading = carrier;
     Note old;
     old.text = "as saved";
     int failures = 0;

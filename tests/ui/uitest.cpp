@@ -531,3 +531,36 @@ void closemenus(HWND main)
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+void UiTest::SetUp()
+{
+    // "Suite_Test_Case" from "Instance/Suite" and "Test/Case": short, and unique in a program.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string suite = test->test_suite_name();
+    std::string name = suite.substr(suite.rfind('/') + 1) + "_" + test->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    folder = preparefolder(name, exe);
+    ASSERT_FALSE(folder.empty());
+}
+
+bool UiTest::makenote(const Note& note, const std::string& passphrase, const std::string& name)
+{
+    carrier = folder + name;
+    return makecarrier(exe, carrier, passphrase, note);
+}
+
+bool UiTest::opennote(const Note& note, const std::string& passphrase, const std::string& name)
+{
+    return makenote(note, passphrase, name) && opencarrier(run, carrier, passphrase);
+}
+
+bool UiTest::startnew(const std::string& arguments)
+{
+    return start(run, exe, arguments);
+}
+
+}  // namespace uitest
