@@ -268,25 +268,8 @@ void selection(HWND editor, DWORD& start, DWORD& end)
 
 void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers)
 {
-    SetForegroundWindow(window);
-    DWORD begin = GetTickCount();
-    while (GetForegroundWindow() != window && GetTickCount() - begin < driver::kwait)
-        Sleep(kpoll);
-    std::vector<INPUT> inputs;
-    auto add = [&inputs](WORD vk, DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD modifier : modifiers)
-        add(modifier, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD modifier : modifiers)
-        add(modifier, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    driver::tofront(window);
+    driver::sendkeys(key, modifiers);
 }
 
 void choose(HWND main, int id)
@@ -298,8 +281,7 @@ void choose(HWND main, int id)
 
 void settle(HWND main)
 {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, ksend, &ignored);
+    driver::settle(main);
 }
 
 bool answerfiledialog(DWORD process, const std::string& path)
