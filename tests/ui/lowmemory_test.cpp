@@ -72,26 +72,6 @@ void loadcarrier(Document& document)
     document.note().setkey(key);
 }
 
-// Answers every box of this process with OK until the window's thread has gone back to its
-// loop with none open; returns their texts.
-std::vector<std::string> answerboxes(HWND main)
-{
-    std::vector<std::string> texts;
-    for (int quiet = 0; quiet < 2;) {
-        settle(main);
-        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
-        if (!box) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        texts.push_back(driver::messagetext(box));
-        driver::click(box, IDOK);
-        driver::waitgone(box);
-    }
-    return texts;
-}
-
 // An exception from the Save command unwound through the window procedure into the system's
 // code (ending the program) and left the temporary copy beside the carrier.
 using LowMemorySave = UiTest;

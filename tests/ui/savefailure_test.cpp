@@ -28,26 +28,6 @@ void loadcarrier(Document& document)
     document.note().setkey(key);
 }
 
-// Answers every box of this process with OK until the window's thread is back in its loop with
-// none open; returns their texts.
-std::vector<std::string> answerboxes(HWND main)
-{
-    std::vector<std::string> texts;
-    for (int quiet = 0; quiet < 2;) {
-        settle(main);
-        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
-        if (!box) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        texts.push_back(driver::messagetext(box));
-        driver::click(box, IDOK);
-        driver::waitgone(box);
-    }
-    return texts;
-}
-
 // Regression: a trailer that could not be written or did not verify was reported twice, once by
 // the save pipeline and again by the Save command.
 using SaveFailure = UiTest;

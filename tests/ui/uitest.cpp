@@ -546,3 +546,25 @@ bool UiTest::startnew(const std::string& arguments)
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+std::vector<std::string> answerboxes(HWND main)
+{
+    std::vector<std::string> texts;
+    for (int quiet = 0; quiet < 2;) {
+        settle(main);
+        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
+        if (!box) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
+        texts.push_back(driver::messagetext(box));
+        driver::click(box, IDOK);
+        driver::waitgone(box);
+    }
+    return texts;
+}
+
+}  // namespace uitest

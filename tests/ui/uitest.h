@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -177,5 +178,14 @@ protected:
 // The same for a table of cases.
 template <class Case>
 class UiTestWithParam : public UiTest, public ::testing::WithParamInterface<Case> {};
+
+}  // namespace uitest
+
+namespace uitest {
+
+// Answers every message box of this process with OK until the thread of main is back in its
+// loop with none open; returns their texts in order. For a LocalWindow's command that may
+// report any number of failures.
+std::vector<std::string> answerboxes(HWND main);
 
 }  // namespace uitest
