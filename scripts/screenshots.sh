@@ -3,9 +3,9 @@
 # docs/shots/ the main window with a note, the passphrase dialog, the File menu and the Find
 # dialog; docs/about.png, the About box with its links; docs/font.png, the font dialog.
 #
-# A small driver (tests/shots/shots.cpp) works the program's windows inside a Wine virtual
-# desktop, so Wine draws title bars and borders; at each scene it names the part of the desktop
-# to keep, and this script photographs the X screen and crops it.
+# A small program (tests/shots/shots.cpp, on the test driver) works the program's windows inside
+# a Wine virtual desktop, so Wine draws title bars and borders; at each scene it names the part
+# of the desktop to keep, and this script photographs the X screen and crops it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,8 +15,13 @@ bash scripts/build.sh --target Hushpad >/dev/null
 shots="$root/build/shots"
 work="$shots/work"
 mkdir -p "$shots" docs/shots
+# The driver works the windows as the tests do; the program's command IDs come from its own
+# resource header, the window classes and dialog fields from the user-interface tests' header.
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -mwindows \
-  -finput-charset=UTF-8 -fexec-charset=CP950 -o "$shots/shots.exe" tests/shots/shots.cpp
+  -finput-charset=UTF-8 -fexec-charset=CP950 \
+  -DSTRICT -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601 -DWINVER=0x0601 \
+  -Itests/driver -Itests/ui -Iui -I/usr/src/googletest/googletest/include \
+  -o "$shots/shots.exe" tests/shots/shots.cpp tests/driver/driver.cpp
 rm -rf "$work"
 mkdir -p "$work"
 # A copy that carries no note, so the program starts with an empty new document.

@@ -8,30 +8,11 @@
 
 #include "aes.h"
 #include "sha256.h"
+#include "../common/hex.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes unhex(const std::string& s) {
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    Bytes v;
-    for (size_t i = 0; i + 1 < s.size(); i += 2)
-        v.push_back((unsigned char)(nibble(s[i]) << 4 | nibble(s[i + 1])));
-    return v;
-}
-
-std::string hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
-std::string hex(const Bytes& v) { return hex(v.data(), v.size()); }
 
 Bytes pattern(size_t n) {
     Bytes v(n);

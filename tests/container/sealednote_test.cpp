@@ -13,22 +13,11 @@
 
 #include "aes.h"
 #include "sha256.h"
+#include "../common/hex.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes hex(const char* s)
-{
-    Bytes out;
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (; s[0] && s[1]; s += 2) {
-        while (*s == ' ')
-            ++s;
-        out.push_back(static_cast<unsigned char>(nibble(s[0]) << 4 | nibble(s[1])));
-    }
-    return out;
-}
 
 Bytes raw(const std::string& s)
 {
@@ -224,7 +213,7 @@ TEST(SealedNoteStoredForm, TwentyByteNoteInARecordedWindowLaysOutItsHeader)
     Bytes out = serialized(note);
     ASSERT_EQ(out.size(), 108u);
     EXPECT_EQ(Bytes(out.begin() + 56, out.begin() + 76),
-              hex("20000000 14000000 00000000 08040000 ea020000"));
+              unhex("20000000 14000000 00000000 08040000 ea020000"));
     EXPECT_EQ(note.width(), 1032u);
     EXPECT_EQ(note.height(), 746u);
 }
@@ -434,7 +423,7 @@ TEST(SealedNoteSealing, ClearKeyForgetsTheKeyAndLeavesTheZeroKey)
 // check value, `openssl enc -aes-256-cbc` for the payload), not with this program's code.
 TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte)
 {
-    const Bytes iv = hex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
+    const Bytes iv = unhex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
     size_t next = 0;
     PinnedIv pin([&] { return iv[next++ % 16]; });
     SealedNote note;
@@ -442,7 +431,7 @@ TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte)
     note.settext(plain(std::string("Meet me by the old mill at nine.")));
     note.setwindowsize(1032, 746);
     note.setmaximized(true);
-    const Bytes expected = hex(
+    const Bytes expected = unhex(
         "4855534850442a32"
         "aa76b49d83fafec251d73d2a2d146540113499cb2ecf288c034e8d6310354368"
         "f0e1d2c3b4a5968778695a4b3c2d1e0f"
@@ -454,8 +443,8 @@ TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte)
 TEST(SealedNoteKnownAnswer, UnsealsANoteStoredUnderTheEmptyPassphrase)
 {
     // 20 bytes of UTF-8 text, PKCS#7-padded by OpenSSL: unsealing ignores what the padding holds.
-    const Bytes text = hex("e5af86e7a2bce698afe7a9bae79a842c206f6b2e");
-    const Bytes stored = hex(
+    const Bytes text = unhex("e5af86e7a2bce698afe7a9bae79a842c206f6b2e");
+    const Bytes stored = unhex(
         "4855534850442a32"
         "b62fff64136e9663195c09f42f5542e634b8ca7390d3cf1632cccf63c5746125"
         "0102030405060708090a0b0c0d0e0f10"
@@ -513,7 +502,7 @@ TEST(SealedNoteRefusesImpossibleLengths, ForgedHeaderIsRefusedLikeAWrongPassphra
     const Bytes typed = raw(std::string("pw", 3));
     unsigned char key[32];
     sha256(typed.data(), static_cast<uint32_t>(typed.size()), key);
-    const Bytes iv = hex("00112233445566778899aabbccddeeff");
+    const Bytes iv = unhex("00112233445566778899aabbccddeeff");
 
     struct Case {
         const char* name;

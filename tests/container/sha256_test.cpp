@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "sha256.h"
+#include "../common/hex.h"
 
 namespace {
-
-std::string hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
 
 std::string digestof(const std::vector<unsigned char>& message) {
     unsigned char out[32];

@@ -27,6 +27,7 @@ bool matches(HWND window, const WindowQuery& query) {
         GetClassNameA(window, name, sizeof name);
         if (std::strcmp(name, query.classname) != 0) return false;
     }
+    if (query.control && !GetDlgItem(window, query.control)) return false;
     if (query.caption || query.captionprefix) {
         // Top-level captions are kept by the window manager side, so GetWindowTextA is safe
         // across processes here, unlike for controls.
@@ -351,6 +352,38 @@ bool answermessagebox(DWORD processid, std::string& textout, int button, DWORD t
     textout = messagetext(box);
     if (!click(box, button)) return false;
     return waitgone(box, timeout);
+}
+
+void sendkeys(WORD key, std::initializer_list<WORD> modifiers) {
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD vk, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD modifier : modifiers) add(modifier, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD modifier : modifiers) add(modifier, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool tofront(HWND window, DWORD timeout) {
+    DWORD start = GetTickCount();
+    SetForegroundWindow(window);
+    while (GetForegroundWindow() != window) {
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(kpoll);
+        SetForegroundWindow(window);
+    }
+    return true;
+}
+
+bool settle(HWND window) {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0;
 }
 
 }  // namespace driver

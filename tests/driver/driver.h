@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace driver {
@@ -87,6 +88,7 @@ struct WindowQuery {
     const char* captionprefix = nullptr;
     DWORD processid = 0;
     HWND except = nullptr;  // skip this one (for instance a box that is still closing)
+    int control = 0;        // holds a control with this ID (0: any), to tell dialogs apart
 };
 
 // The first visible top-level window matching query, or null. Hidden windows never match: a
@@ -134,5 +136,17 @@ bool close(HWND window);
 // default) and waits until the box is gone. False when no box came within timeout.
 bool answermessagebox(DWORD processid, std::string& textout, int button = IDOK,
                       DWORD timeout = kwait);
+
+// --- Keyboard and focus --------------------------------------------------------------------
+
+// Presses key with modifiers (VK_CONTROL, VK_SHIFT, VK_MENU) through the system's input queue,
+// as the keyboard does: to whichever window has the focus, through its accelerators.
+void sendkeys(WORD key, std::initializer_list<WORD> modifiers = {});
+// Brings window to the front; false when it is not there within timeout.
+bool tofront(HWND window, DWORD timeout = kwait);
+// Waits until window has handled everything sent to it before; false when it does not answer
+// within a minute (a program that has just loaded a long note may not look at its messages
+// for seconds, which the system takes for hanging, so it is never given up on earlier).
+bool settle(HWND window);
 
 }  // namespace driver

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "driver.h"
+#include "startup.h"
 
 namespace carriers {
 
@@ -96,6 +98,22 @@ std::vector<std::string> answeringboxes(const std::function<void()>& action) {
     }
     worker.join();
     return texts;
+}
+
+}  // namespace carriers
+
+namespace carriers {
+
+void StandIn::SetUp() {
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = driver::freshfolder(std::string(room) + test);
+    ASSERT_FALSE(folder.empty());
+    std::string exe = driver::hushpadexe();
+    ASSERT_FALSE(exe.empty()) << "HUSHPAD_EXE names the program under test";
+    program = folder + "program.exe";
+    ASSERT_TRUE(CopyFileA(exe.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(driver::readfile(program, programbytes));
+    std::strcpy(startupstate.selfpath, program.c_str());
 }
 
 }  // namespace carriers

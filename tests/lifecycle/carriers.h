@@ -2,6 +2,8 @@
 // so that a fault in the save or load path cannot hide behind the same fault in the check.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,5 +50,24 @@ Opened openfile(const std::string& path, const std::string& typed);
 // Runs action on a worker thread while this thread answers every message box of the process
 // with OK; returns their texts in order. For code under test that reports through showerror.
 std::vector<std::string> answeringboxes(const std::function<void()>& action);
+
+}  // namespace carriers
+
+namespace carriers {
+
+// The fixture of the tests that run the program's own code in this process: a fresh folder
+// named room and the test, holding program.exe, a copy of the real program that stands in for
+// the running one (startupstate.selfpath names it, so saves copy exactly those bytes).
+class StandIn : public ::testing::Test {
+protected:
+    explicit StandIn(const char* room) : room(room) {}
+    // Fails the test before its body runs when the folder or the copy cannot be made.
+    void SetUp() override;
+
+    const char* room;
+    std::string folder;
+    std::string program;
+    std::string programbytes;
+};
 
 }  // namespace carriers

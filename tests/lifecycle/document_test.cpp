@@ -33,18 +33,11 @@ std::string oldtext() {
     return text;
 }
 
-class Carriers : public ::testing::Test {
+class Carriers : public carriers::StandIn {
 protected:
+    Carriers() : StandIn("document-") {}
     void SetUp() override {
-        folder = driver::freshfolder(std::string("document-") +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_FALSE(folder.empty());
-        std::string exe = driver::hushpadexe();
-        ASSERT_FALSE(exe.empty()) << "HUSHPAD_EXE names the program under test";
-        program = folder + "program.exe";
-        ASSERT_TRUE(CopyFileA(exe.c_str(), program.c_str(), FALSE));
-        ASSERT_TRUE(driver::readfile(program, programbytes));
-        std::strcpy(startupstate.selfpath, program.c_str());
+        StandIn::SetUp();
         windowgeometry = {1032, 746, true};
     }
     void TearDown() override { failfileoperation(0); }
@@ -82,10 +75,6 @@ protected:
         EXPECT_TRUE(opened.opens);
         EXPECT_EQ(opened.text, text);
     }
-
-    std::string folder;
-    std::string program;
-    std::string programbytes;
 };
 
 using CarrierRoundTrip = Carriers;

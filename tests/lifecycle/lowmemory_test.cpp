@@ -89,19 +89,12 @@ std::string textof(const SealedNote& note) {
 
 // A folder with a copy of the real program standing in for the running one, and a carrier of it
 // holding the old note under "old".
-class LowMemory : public ::testing::Test {
+class LowMemory : public carriers::StandIn {
 protected:
+    LowMemory() : StandIn("lowmemory-") {}
     void SetUp() override {
-        folder = driver::freshfolder(std::string("lowmemory-") +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_FALSE(folder.empty());
-        std::string exe = driver::hushpadexe();
-        ASSERT_FALSE(exe.empty()) << "HUSHPAD_EXE names the program under test";
-        std::string program = folder + "program.exe";
-        ASSERT_TRUE(CopyFileA(exe.c_str(), program.c_str(), FALSE));
-        std::string programbytes;
-        ASSERT_TRUE(driver::readfile(program, programbytes));
-        std::strcpy(startupstate.selfpath, program.c_str());
+        StandIn::SetUp();
+        if (HasFatalFailure()) return;
         windowgeometry = {640, 480, false};
         carrier = folder + "note.exe";
         olddata = carriers::sealed("old", oldtext);
@@ -117,7 +110,6 @@ protected:
     }
     int temporaries() const { return driver::countfiles(folder, "Hushpad-*.tmp"); }
 
-    std::string folder;
     std::string carrier;
     std::vector<unsigned char> olddata;  // the note behind the program in oldcarrier
     std::string oldcarrier;

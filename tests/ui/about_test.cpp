@@ -437,11 +437,10 @@ TEST(AboutBoxClosing, OkEnterAndTheCloseBoxCloseItEscapeDoesNot) {
 
 // The program's own About command, in the real Hushpad.exe: the box belongs to the main window and
 // its links are attached there too, which needs the atom WinMain registers.
-TEST(AboutBoxInHushpad, OpensFromTheHelpMenuOwnedByTheMainWindowWithBothLinks) {
-    std::string exe;
-    ASSERT_FALSE(uitest::preparefolder("about", exe).empty());
-    uitest::Session run;
-    ASSERT_TRUE(uitest::start(run, exe));
+using AboutBoxInHushpad = uitest::UiTest;
+
+TEST_F(AboutBoxInHushpad, OpensFromTheHelpMenuOwnedByTheMainWindowWithBothLinks) {
+    ASSERT_TRUE(startnew());
     uitest::choose(run.main, IDM_ABOUT);
     HWND dialog = driver::waitdialog(kcaption, run.id());
     ASSERT_NE(dialog, nullptr);

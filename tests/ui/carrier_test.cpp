@@ -30,18 +30,17 @@ void closeandwait(Session& run)
     EXPECT_EQ(0u, code);
 }
 
+using NewDocumentSave = UiTest;
+using StoredGeometry = UiTest;
+
 }  // namespace
 
-TEST(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
+TEST_F(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
 {
-    std::string exe;
-    std::string folder = preparefolder("carrier_roundtrip", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
+    carrier = folder + "note.exe";
     ASSERT_TRUE(driver::writefile(carrier, "an older file of that name"));
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     EXPECT_EQ(std::string(kprefix) + "<新文件>", title(run.main));
     RECT outer{}, desktop{};
     GetWindowRect(run.main, &outer);
@@ -88,15 +87,11 @@ TEST(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
     EXPECT_TRUE(driver::fileexists(carrier));
 }
 
-TEST(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
+TEST_F(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
 {
-    std::string exe;
-    std::string folder = preparefolder("carrier_maximized", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "wide.exe";
+    carrier = folder + "wide.exe";
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "full screen");
     // What the window returns to when restored is stored, not the maximised size.
     SIZE normal = outersize(run.main);
@@ -123,11 +118,8 @@ TEST(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
     closeandwait(again);
 }
 
-TEST(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
+TEST_F(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
 {
-    std::string exe;
-    std::string folder = preparefolder("carrier_limit", exe);
-    ASSERT_FALSE(folder.empty());
     // 65,536 lines of 63 characters and a line break: 4,194,304 characters in the editor, which
     // counts a line break as one.
     std::string line = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.\r\n";
@@ -137,10 +129,9 @@ TEST(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
         text += line;
     std::string source = folder + "big.txt";
     ASSERT_TRUE(driver::writefile(source, text));
-    std::string carrier = folder + "big.exe";
+    carrier = folder + "big.exe";
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), source));
     savenew(run, carrier, "big");
@@ -157,28 +148,24 @@ TEST(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
 }
 
 // A side the note does not store (0) takes its default, each side on its own.
-TEST(StoredGeometry, EachMissingSideDefaultsOnItsOwn)
+TEST_F(StoredGeometry, EachMissingSideDefaultsOnItsOwn)
 {
-    std::string exe;
-    std::string folder = preparefolder("carrier_geometry", exe);
-    ASSERT_FALSE(folder.empty());
     struct Case {
         uint32_t width, height;
         LONG shownwidth, shownheight;
     };
     for (const Case& c : {Case{0, 746, 480, 746}, Case{1032, 0, 1032, 320}}) {
         SCOPED_TRACE(c.width);
-        std::string carrier = folder + "size" + std::to_string(c.width) + ".exe";
         Note note;
         note.text = "sized";
         note.width = c.width;
         note.height = c.height;
-        ASSERT_TRUE(makecarrier(exe, carrier, "size", note));
-        Session run;
-        ASSERT_TRUE(opencarrier(run, carrier, "size"));
-        SIZE size = outersize(run.main);
+        ASSERT_TRUE(makenote(note, "size", "size" + std::to_string(c.width) + ".exe"));
+        Session each;
+        ASSERT_TRUE(opencarrier(each, carrier, "size"));
+        SIZE size = outersize(each.main);
         EXPECT_EQ(c.shownwidth, size.cx);
         EXPECT_EQ(c.shownheight, size.cy);
-        closeandwait(run);
+        closeandwait(each);
     }
 }

@@ -30,21 +30,12 @@ const CloseCase closecases[] = {
      u8"原來的筆記"},
 };
 
-class CloseFlow : public testing::TestWithParam<CloseCase> {};
+class CloseFlow : public UiTestWithParam<CloseCase> {};
 
 TEST_P(CloseFlow, AsksBeforeChangesAreLost)
 {
     const CloseCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("close_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note original;
-    original.text = u8"原來的筆記";
-    ASSERT_TRUE(makecarrier(exe, carrier, "close", original));
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "close"));
+    ASSERT_TRUE(opennote(Note{u8"原來的筆記"}, "close"));
     SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     if (c.edit == Edit::append) {
         type(run.editor, " and more");

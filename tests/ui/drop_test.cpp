@@ -64,14 +64,11 @@ const DropCase dropcases[] = {
     {"FailedReadIsReported", false, {"Z:\\proc\\self\\mem"}, 0, "載入檔案錯誤!", "original"},
 };
 
-class DroppedFiles : public testing::TestWithParam<DropCase> {};
+class DroppedFiles : public UiTestWithParam<DropCase> {};
 
 TEST_P(DroppedFiles, ReplaceTheText)
 {
     const DropCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("drop_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(driver::writefile(folder + "a.txt", "第一個檔案\r\nfirst"));
     ASSERT_TRUE(driver::writefile(folder + "b.txt", "second"));
     ASSERT_TRUE(driver::writefile(folder + "c.txt", "third"));
@@ -113,12 +110,11 @@ void readonlynote(Document& document)
     document.note().setreadonly(true);
 }
 
+using DropOnReadOnlyNote = UiTest;
+
 // Regression: a file dropped on a read-only note replaced its text.
-TEST(DropOnReadOnlyNote, IsRefusedAndLeavesTheText)
+TEST_F(DropOnReadOnlyNote, IsRefusedAndLeavesTheText)
 {
-    std::string exe;
-    std::string folder = preparefolder("drop_readonly", exe);
-    ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(driver::writefile(folder + "a.txt", "dropped"));
 
     LocalWindow window(readonlynote);

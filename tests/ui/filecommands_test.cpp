@@ -46,21 +46,22 @@ bool shell(const std::string& command)
     return process.start("/bin/sh -c " + driver::quote(command));
 }
 
+using NewCommand = UiTest;
+using SetPassphrase = UiTest;
+using ImportExport = UiTest;
+using ImportText = UiTest;
+using ExportText = UiTest;
+using SaveAsNames = UiTest;
+using ExportNames = UiTest;
+
 }  // namespace
 
-TEST(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
+TEST_F(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_new", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "locked.exe";
     Note locked;
     locked.text = "locked";
     locked.flags = SealedNote::flagreadonly;
-    ASSERT_TRUE(makecarrier(exe, carrier, "lock", locked));
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "lock"));
+    ASSERT_TRUE(opennote(locked, "lock", "locked.exe"));
     ASSERT_TRUE(waittitle(run.main, kprefix + carrier + " [read-only]"));
     // Unmodified: no question.
     choose(run.main, IDM_NEW);
@@ -91,18 +92,9 @@ TEST(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
     EXPECT_EQ("locked", old.text);
 }
 
-TEST(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
+TEST_F(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_passphrase", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note note;
-    note.text = u8"祕密";
-    ASSERT_TRUE(makecarrier(exe, carrier, "old", note));
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "old"));
+    ASSERT_TRUE(opennote(Note{u8"祕密"}, "old"));
     choose(run.main, IDM_SETPASSPHRASE);
     ASSERT_TRUE(answernewpassphrase(run.id(), "新的"));
     // The text has not changed, but closing must still offer to save the new passphrase.
@@ -118,18 +110,14 @@ TEST(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
 }
 
 // Text the code page holds goes out as the very bytes it came in as, with no question.
-TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
+TEST_F(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_roundtrip", exe);
-    ASSERT_FALSE(folder.empty());
     const std::string text = "第一行 line one\r\n許功蓋 second\r\n\r\nlast";
     std::string in = folder + "in.txt";
     std::string out = folder + "out.txt";
     ASSERT_TRUE(driver::writefile(in, text));
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), in));
     settle(run.main);
@@ -147,19 +135,13 @@ TEST(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
 
 // Told that the ANSI code page cannot hold some characters and asked to use it anyway, Export
 // loses them, and only them, on the way out and back in.
-TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
+TEST_F(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_lossy", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
     Note note;
     note.text = u8"한국어 and 中文";
-    ASSERT_TRUE(makecarrier(exe, carrier, "k", note));
+    ASSERT_TRUE(opennote(note, "k"));
     std::string out = folder + "out.txt";
 
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "k"));
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));
     ASSERT_TRUE(expectbox(run.id(), kunconvertible, IDNO));
@@ -180,18 +162,14 @@ TEST(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
 // A file that cannot be opened is reported, and the note keeps its text. (A read that fails
 // once the file is open is a dropped file's case in the drop tests: the open dialog cannot
 // reach such a file.)
-TEST(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
+TEST_F(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_unreadable", exe);
-    ASSERT_FALSE(folder.empty());
     std::string busy = folder + "busy.txt";
     ASSERT_TRUE(driver::writefile(busy, "held open elsewhere"));
     HANDLE holder = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "keep me");
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
@@ -203,11 +181,8 @@ TEST(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
 }
 
 // An export that cannot be written is reported; one that fails part-way leaves no partial file.
-TEST(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
+TEST_F(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_exportfail", exe);
-    ASSERT_FALSE(folder.empty());
     // Enough text to overflow a 64 KiB file system.
     std::string text;
     for (int i = 0; i < 4000; ++i)
@@ -219,8 +194,7 @@ TEST(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
     HANDLE holder = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), in));
     settle(run.main);
@@ -273,16 +247,12 @@ std::string contents(const std::string& path)
 }  // namespace
 
 // Regression: Export replaced an existing file without a question.
-TEST(ExportText, ReplacesAnExistingFileOnlyWhenTheUserSaysSo)
+TEST_F(ExportText, ReplacesAnExistingFileOnlyWhenTheUserSaysSo)
 {
-    std::string exe;
-    std::string folder = preparefolder("filecommands_replaceexport", exe);
-    ASSERT_FALSE(folder.empty());
     std::string out = folder + "out.txt";
     ASSERT_TRUE(driver::writefile(out, "older"));
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "newer");
     // No: back to the dialog, the file untouched; Cancel there ends the command.
     choose(run.main, IDM_EXPORTTEXT);
@@ -321,20 +291,16 @@ const ReplaceCase replacecases[] = {
     {"ExportText", IDM_EXPORTTEXT, "taken.txt", "other.txt", false},
 };
 
-class ReplaceQuestion : public testing::TestWithParam<ReplaceCase> {};
+class ReplaceQuestion : public UiTestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceQuestion, NoGoesBackToTheDialogForAnotherName)
 {
     const ReplaceCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("filecommands_no_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
     std::string taken = folder + c.taken;
     std::string other = folder + c.other;
     ASSERT_TRUE(driver::writefile(taken, "keep me"));
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "the note");
     choose(run.main, c.command);
     ASSERT_TRUE(answerfiledialog(run.id(), taken));
@@ -367,7 +333,7 @@ struct NameCase {
 };
 
 // Regression: "notes v1.2" was written as it is, so the carrier did not start on a double-click.
-TEST(SaveAsNames, EveryCarrierEndsInExe)
+TEST_F(SaveAsNames, EveryCarrierEndsInExe)
 {
     const NameCase cases[] = {
         {"plain", "plain.exe"},
@@ -376,12 +342,7 @@ TEST(SaveAsNames, EveryCarrierEndsInExe)
         {"LOUD.EXE", "LOUD.EXE"},
         {"mixed.Exe", "mixed.Exe"},
     };
-    std::string exe;
-    std::string folder = preparefolder("filecommands_exenames", exe);
-    ASSERT_FALSE(folder.empty());
-
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "named");
     bool first = true;
     for (const NameCase& c : cases) {
@@ -401,7 +362,7 @@ TEST(SaveAsNames, EveryCarrierEndsInExe)
     EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
 }
 
-TEST(ExportNames, OnlyANameWithoutExtensionGetsTxt)
+TEST_F(ExportNames, OnlyANameWithoutExtensionGetsTxt)
 {
     const NameCase cases[] = {
         {"plain", "plain.txt"},
@@ -412,12 +373,7 @@ TEST(ExportNames, OnlyANameWithoutExtensionGetsTxt)
         {"a.b功c", "a.b功c"},
         {"功課", "功課.txt"},
     };
-    std::string exe;
-    std::string folder = preparefolder("filecommands_txtnames", exe);
-    ASSERT_FALSE(folder.empty());
-
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "named");
     for (const NameCase& c : cases) {
         SCOPED_TRACE(utf8(c.typed));

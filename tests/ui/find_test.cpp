@@ -86,15 +86,12 @@ const WalkCase walkcases[] = {
      {6, -1, 17}, true},
 };
 
-class FindWalk : public testing::TestWithParam<WalkCase> {};
+class FindWalk : public UiTestWithParam<WalkCase> {};
 
 TEST_P(FindWalk, FindNextSteps)
 {
     const WalkCase& c = GetParam();
-    std::string exe;
-    ASSERT_FALSE(preparefolder(std::string("find_") + c.name, exe).empty());
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, c.text);
     SendMessageA(run.editor, EM_SETSEL, c.selstart, c.selend);
     choose(run.main, IDM_FIND);
@@ -118,12 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindWalk, testing::ValuesIn(walkcases),
                              return std::string(info.param.name);
                          });
 
-TEST(FindDialog, KeepsItsSearchAfterClosingAndReopening)
+using FindDialog = UiTest;
+using FindDirection = UiTest;
+using FindNext = UiTest;
+
+TEST_F(FindDialog, KeepsItsSearchAfterClosingAndReopening)
 {
-    std::string exe;
-    ASSERT_FALSE(preparefolder("find_dialog", exe).empty());
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "Note note NOTE note");
     SendMessageA(run.editor, EM_SETSEL, 0, 0);
     choose(run.main, IDM_FIND);
@@ -156,12 +154,9 @@ TEST(FindDialog, KeepsItsSearchAfterClosingAndReopening)
 
 // Turning round goes back past the match just found, and F3 keeps the dialog's direction after
 // the dialog is closed.
-TEST(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
+TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
 {
-    std::string exe;
-    ASSERT_FALSE(preparefolder("find_direction", exe).empty());
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "one two one three one");
     SendMessageA(run.editor, EM_SETSEL, 0, 0);
     choose(run.main, IDM_FIND);
@@ -187,12 +182,9 @@ TEST(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
     }
 }
 
-TEST(FindNext, BeforeAnyFindOpensTheFindDialog)
+TEST_F(FindNext, BeforeAnyFindOpensTheFindDialog)
 {
-    std::string exe;
-    ASSERT_FALSE(preparefolder("find_first", exe).empty());
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "nothing asked yet");
     presskey(run.main, VK_F3);
     EXPECT_TRUE(waitfind(run.id()));

@@ -76,8 +76,9 @@ RawValue size(DWORD points) {
 void deletekey() { RegDeleteKeyA(HKEY_CURRENT_USER, kkey); }
 
 // Every test starts without the key, as a user who never chose a font; whatever the key held
-// before the test program ran is put back afterwards.
-class SettingsTest : public ::testing::Test {
+// before the test program ran is put back afterwards. Base is the fixture it adds this to.
+template <class Base>
+class Settings : public Base {
 protected:
     static void SetUpTestSuite() {
         existed = keyexists();
@@ -97,13 +98,15 @@ protected:
             if (key) RegCloseKey(key);
         }
     }
-    void SetUp() override { deletekey(); }
+    void SetUp() override {
+        Base::SetUp();
+        deletekey();
+    }
 
-    static bool existed;
-    static std::vector<RawValue> saved;
+    static inline bool existed = false;
+    static inline std::vector<RawValue> saved;
 };
-bool SettingsTest::existed = false;
-std::vector<RawValue> SettingsTest::saved;
+using SettingsTest = Settings<::testing::Test>;
 
 // --- Faces to choose from ----------------------------------------------------------------
 
@@ -419,13 +422,10 @@ TEST_F(FontDialog, OpensOnTheStoredChoiceAndReportsOnlyAConfirmedFaceAndSize) {
     }
 }
 
-class FontInHushpad : public SettingsTest {};
+class FontInHushpad : public Settings<uitest::UiTest> {};
 
 TEST_F(FontInHushpad, WithoutStoredChoiceCourierNew10AndCancelLeavesItThatWay) {
-    std::string exe;
-    ASSERT_FALSE(uitest::preparefolder("font-default", exe).empty());
-    uitest::Session run;
-    ASSERT_TRUE(uitest::start(run, exe));
+    ASSERT_TRUE(startnew());
     expecteditorfont(run, "Courier New", 10);
 
     uitest::choose(run.main, IDM_CHOOSEFONT);
@@ -444,13 +444,10 @@ TEST_F(FontInHushpad, WithoutStoredChoiceCourierNew10AndCancelLeavesItThatWay) {
 }
 
 // The portable marker moves the temporary copies, never the settings.
-class ConfirmedFont : public SettingsTest, public ::testing::WithParamInterface<bool> {};
+class ConfirmedFont : public Settings<uitest::UiTestWithParam<bool>> {};
 
 TEST_P(ConfirmedFont, IsStoredAppliedAndAppliedAgainAtTheNextStart) {
     bool portable = GetParam();
-    std::string exe;
-    std::string folder = uitest::preparefolder(portable ? "font-portable" : "font-stored", exe);
-    ASSERT_FALSE(folder.empty());
     if (portable) {
         ASSERT_TRUE(driver::writefile(folder + "Hushpad.portable", ""));
     }
@@ -515,10 +512,7 @@ TEST_F(FontInHushpad, DialogListsNoVerticalFaces) {
     ReleaseDC(nullptr, screen);
     ASSERT_GT(vertical, 0) << "this system has no vertical faces to leave out";
 
-    std::string exe;
-    ASSERT_FALSE(uitest::preparefolder("font-vertical", exe).empty());
-    uitest::Session run;
-    ASSERT_TRUE(uitest::start(run, exe));
+    ASSERT_TRUE(startnew());
     uitest::choose(run.main, IDM_CHOOSEFONT);
     HWND dialog = waitfontdialog(run.id());
     ASSERT_NE(dialog, nullptr);

@@ -59,11 +59,10 @@ struct RecordingShell {
 
 }  // namespace
 
-TEST(Links, ClickOpensTheAddressWithTheShell)
+using Links = UiTest;
+
+TEST_F(Links, ClickOpensTheAddressWithTheShell)
 {
-    std::string exe;
-    std::string folder = preparefolder("link_click", exe);
-    ASSERT_FALSE(folder.empty());
     // The shell runs a program that a file: address names; a second Hushpad's window shows
     // that the click, once the question is answered Yes, reached the real shell.
     std::string url = "file:///" + exe;
@@ -93,7 +92,7 @@ TEST(Links, ClickOpensTheAddressWithTheShell)
 
 // A file: link in a pasted or imported text used to start the program it names at one click.
 // (Wine's control detects only lower-case schemes, so "HTTP:" cannot be clicked here.)
-TEST(Links, OnlyWebAndMailOpenWithoutAQuestion)
+TEST_F(Links, OnlyWebAndMailOpenWithoutAQuestion)
 {
     static const struct {
         const char* name;

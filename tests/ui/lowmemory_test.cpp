@@ -62,45 +62,25 @@ namespace {
 const char oldtext[] = "the note as it was saved";
 const char newtext[] = "the note as the user typed it since, a little longer";
 
-std::string carrier;
+std::string loading;  // the carrier loadcarrier opens
 
 void loadcarrier(Document& document)
 {
-    document.load(carrier);
+    document.load(loading);
     Plaintext key;
     key.append("old", 4);
     document.note().setkey(key);
 }
 
-// Answers every box of this process with OK until the window's thread has gone back to its
-// loop with none open; returns their texts.
-std::vector<std::string> answerboxes(HWND main)
-{
-    std::vector<std::string> texts;
-    for (int quiet = 0; quiet < 2;) {
-        settle(main);
-        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
-        if (!box) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        texts.push_back(driver::messagetext(box));
-        driver::click(box, IDOK);
-        driver::waitgone(box);
-    }
-    return texts;
-}
-
 // An exception from the Save command unwound through the window procedure into the system's
 // code (ending the program) and left the temporary copy beside the carrier.
-TEST(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
+using LowMemorySave = UiTest;
+
+TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
 {
-    std::string exe;
-    std::string folder = preparefolder("lowmemory_save", exe);
-    ASSERT_FALSE(folder.empty());
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
+    loading = carrier;
     Note old;
     old.text = oldtext;
     int failures = 0;

@@ -24,7 +24,9 @@ bool setwide(HWND dialog, int id, const wchar_t* text)
 
 // The passphrase dialogs had no owner: the main window stayed usable under them and a second
 // Save As could start while one was open. Empty or inexact new passphrases were taken.
-TEST(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
+using NewPassphraseDialog = UiTest;
+
+TEST_F(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
 {
     static const struct {
         const char* name;
@@ -43,20 +45,17 @@ TEST(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        std::string exe;
-        std::string folder = preparefolder("newpassphrase", exe);
-        ASSERT_FALSE(folder.empty());
-        Session run;
-        ASSERT_TRUE(start(run, exe));
-        type(run.editor, "secret text");
-        choose(run.main, road.command);
-        std::string carrier = folder + "note.exe";
+        Session each;
+        ASSERT_TRUE(start(each, exe));
+        type(each.editor, "secret text");
+        choose(each.main, road.command);
+        carrier = folder + "note.exe";
         if (road.filedialog)
-            ASSERT_TRUE(answerfiledialog(run.id(), carrier));
-        HWND dialog = driver::waitdialog(newcaption, run.id());
+            ASSERT_TRUE(answerfiledialog(each.id(), carrier));
+        HWND dialog = driver::waitdialog(newcaption, each.id());
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(GetWindow(dialog, GW_OWNER), run.main);
-        EXPECT_FALSE(IsWindowEnabled(run.main)) << "the main window must be out of reach";
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), each.main);
+        EXPECT_FALSE(IsWindowEnabled(each.main)) << "the main window must be out of reach";
 
         for (const auto& entry : refused) {
             SCOPED_TRACE(entry.message);
@@ -64,26 +63,26 @@ TEST(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
             ASSERT_TRUE(setwide(dialog, IDC_PASSPHRASE2, entry.entry));
             driver::click(dialog, IDC_PASSOK);
             std::string seen;
-            EXPECT_TRUE(expectbox(run.id(), entry.message, IDOK, &seen)) << seen;
+            EXPECT_TRUE(expectbox(each.id(), entry.message, IDOK, &seen)) << seen;
             EXPECT_TRUE(IsWindowVisible(dialog)) << "a refused entry must keep the dialog";
-            EXPECT_FALSE(IsWindowEnabled(run.main));
+            EXPECT_FALSE(IsWindowEnabled(each.main));
         }
         ASSERT_TRUE(setwide(dialog, IDC_PASSPHRASE1, L"cafe"));
         ASSERT_TRUE(setwide(dialog, IDC_PASSPHRASE2, L"cafe"));
         driver::click(dialog, IDC_PASSOK);
         EXPECT_TRUE(driver::waitgone(dialog));
-        settle(run.main);
-        EXPECT_TRUE(IsWindowEnabled(run.main));
-        EXPECT_TRUE(nobox(run.id()));
+        settle(each.main);
+        EXPECT_TRUE(IsWindowEnabled(each.main));
+        EXPECT_TRUE(nobox(each.id()));
         if (road.filedialog) {
             Note note;
             ASSERT_TRUE(readnote(carrier, "cafe", note));
             EXPECT_EQ(note.text, "secret text");
         }
-        SendMessageA(run.editor, EM_SETMODIFY, FALSE, 0);
-        driver::close(run.main);
+        SendMessageA(each.editor, EM_SETMODIFY, FALSE, 0);
+        driver::close(each.main);
         DWORD code = 1;
-        EXPECT_TRUE(run.process.wait(driver::kwait, code));
+        EXPECT_TRUE(each.process.wait(driver::kwait, code));
     }
 }
 

@@ -140,17 +140,15 @@ const PasteCase pastecases[] = {
      "say {\\rtf1 {\\b bold}}"},
 };
 
-class PasteRoads : public testing::TestWithParam<PasteCase> {};
+class PasteRoads : public UiTestWithParam<PasteCase> {};
+using Paste = UiTest;
 
 // Each road in turn on one running Hushpad: the paste lands, the caret follows it, the note is
 // modified, and one Ctrl+Z gives back the text as it was before the paste.
 TEST_P(PasteRoads, ReplaceOnlyTheSelectionAsOneUndoStep)
 {
     const PasteCase& c = GetParam();
-    std::string exe;
-    ASSERT_FALSE(preparefolder(std::string("paste_") + c.name, exe).empty());
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     const std::string before = cp950(c.text), after = cp950(c.expected);
     insert(run.editor, before);
     ASSERT_EQ(before, editortext(run.editor));
@@ -181,17 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasteRoads, testing::ValuesIn(pastecases),
 
 // A character code page 950 cannot hold reaches the note unchanged: the paste is UTF-16 from
 // the clipboard to the saved carrier.
-TEST(Paste, KeepsCharactersOutsideTheAnsiCodePage)
+TEST_F(Paste, KeepsCharactersOutsideTheAnsiCodePage)
 {
-    std::string exe;
-    std::string folder = preparefolder("paste_unicode", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
     Note note;
     note.text = "caf";
-    ASSERT_TRUE(makecarrier(exe, carrier, "pw", note));
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "pw"));
+    ASSERT_TRUE(opennote(note, "pw"));
     SendMessageA(run.editor, EM_SETSEL, 3, 3);
     // é and the emoji have no code page 950 form.
     const std::string pasted = u8"\u00e9 \U0001F600 中";
@@ -206,18 +198,12 @@ TEST(Paste, KeepsCharactersOutsideTheAnsiCodePage)
 }
 
 // EM_SETTEXTEX, which the paste uses, writes into a read-only control: so every road is checked.
-TEST(Paste, ReadOnlyNoteTakesNothing)
+TEST_F(Paste, ReadOnlyNoteTakesNothing)
 {
-    std::string exe;
-    std::string folder = preparefolder("paste_readonly", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "frozen.exe";
     Note note;
     note.text = u8"凍結的\r\n文字";
     note.flags = SealedNote::flagreadonly;
-    ASSERT_TRUE(makecarrier(exe, carrier, "ro", note));
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "ro"));
+    ASSERT_TRUE(opennote(note, "ro", "frozen.exe"));
     const std::string before = cp950(note.text);
     ASSERT_TRUE(waittext(run.editor, before));
     for (const RoadCase& road : roads) {
@@ -235,23 +221,17 @@ TEST(Paste, ReadOnlyNoteTakesNothing)
 // Regression: a paste went past the 4,194,304-character limit (Wine raised the limit). A line
 // break takes one position of the control, so a text of many short lines is measured in
 // positions, not in the CR LF pairs that WM_GETTEXTLENGTH counts twice.
-TEST(Paste, PastTheLimitIsRefused)
+TEST_F(Paste, PastTheLimitIsRefused)
 {
     const DWORD limit = 0x400000;
-    std::string exe;
-    std::string folder = preparefolder("paste_limit", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "full.exe";
     Note note;
     const std::string line = "123456789\r\n";  // ten positions
     const DWORD lines = (limit - 4) / 10;      // four positions are left
     note.text.reserve(lines * line.size());
     for (DWORD i = 0; i < lines; ++i)
         note.text += line;
-    ASSERT_TRUE(makecarrier(exe, carrier, "big", note));
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "big"));
-    auto length = [&run] {
+    ASSERT_TRUE(opennote(note, "big", "full.exe"));
+    auto length = [this] {
         DWORD_PTR n = 0;
         SendMessageTimeoutW(run.editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 60000, &n);
         return static_cast<LONG>(n);
@@ -295,7 +275,7 @@ TEST(Paste, PastTheLimitIsRefused)
 }
 
 // Paste is offered only while the clipboard holds text and the editor can take it.
-TEST(Paste, MenuItemFollowsTheClipboardAndTheReadOnlyState)
+TEST_F(Paste, MenuItemFollowsTheClipboardAndTheReadOnlyState)
 {
     struct Case {
         const char* name;

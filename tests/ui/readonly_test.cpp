@@ -13,17 +13,16 @@ namespace {
 
 const char kprefix[] = "Hushpad version 1.40: ";
 
+using SaveAsReadOnly = UiTest;
+using SaveShortcut = UiTest;
+
 }  // namespace
 
-TEST(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
+TEST_F(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
 {
-    std::string exe;
-    std::string folder = preparefolder("readonly_save", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "frozen";
+    carrier = folder + "frozen";
 
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "frozen text");
     choose(run.main, IDM_SAVEASREADONLY);
     // No extension typed: the carrier gets ".exe".
@@ -55,11 +54,8 @@ TEST(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
 
 // Regression: a failed Save As Read-only used to leave the note flagged read-only while the
 // editor and the title stayed editable, so the File menu grayed Save for an editable note.
-TEST(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable)
+TEST_F(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable)
 {
-    std::string exe;
-    std::string folder = preparefolder("readonly_failed", exe);
-    ASSERT_FALSE(folder.empty());
     std::string busy = folder + "busy.exe";
     ASSERT_TRUE(driver::writefile(busy, "held open"));
     // Held open without sharing, so the finished carrier cannot take its place (as root too).
@@ -94,16 +90,12 @@ TEST(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable)
 // Ctrl+S acts only where Save can run: on an empty or a read-only text it does nothing at all,
 // not even an error box. Each press is followed by Ctrl+F, whose Find dialog shows that the
 // keys before it have been handled.
-TEST(SaveShortcut, DoesNothingWhereSaveCannotRun)
+TEST_F(SaveShortcut, DoesNothingWhereSaveCannotRun)
 {
-    std::string exe;
-    std::string folder = preparefolder("readonly_shortcut", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "locked.exe";
     Note locked;
     locked.text = "locked";
     locked.flags = SealedNote::flagreadonly;
-    ASSERT_TRUE(makecarrier(exe, carrier, "lock", locked));
+    ASSERT_TRUE(makenote(locked, "lock", "locked.exe"));
 
     struct Case {
         const char* name;
@@ -111,19 +103,18 @@ TEST(SaveShortcut, DoesNothingWhereSaveCannotRun)
     };
     for (const Case& c : {Case{"empty new document", false}, Case{"read-only note", true}}) {
         SCOPED_TRACE(c.name);
-        Session run;
-        ASSERT_TRUE(c.readonly ? opencarrier(run, carrier, "lock") : start(run, exe));
-        presskey(run.main, 'S', {VK_CONTROL});
-        presskey(run.main, 'F', {VK_CONTROL});
-        HWND find = driver::waitdialog(nullptr, run.id());
+        Session each;
+        ASSERT_TRUE(c.readonly ? opencarrier(each, carrier, "lock") : start(each, exe));
+        presskey(each.main, 'S', {VK_CONTROL});
+        presskey(each.main, 'F', {VK_CONTROL});
+        HWND find = driver::waitdialog(nullptr, each.id());
         ASSERT_TRUE(find);
         EXPECT_TRUE(GetDlgItem(find, kfindfield)) << "a dialog other than Find came up";
-        EXPECT_TRUE(nobox(run.id()));
+        EXPECT_TRUE(nobox(each.id()));
     }
 
     // The same keys reach Save once there is something to save.
-    Session run;
-    ASSERT_TRUE(start(run, exe));
+    ASSERT_TRUE(startnew());
     type(run.editor, "now");
     presskey(run.main, 'S', {VK_CONTROL});
     ASSERT_TRUE(cancelfiledialog(run.id()));

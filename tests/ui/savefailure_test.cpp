@@ -18,45 +18,25 @@ using namespace uitest;
 
 namespace {
 
-std::string carrier;
+std::string loading;  // the carrier loadcarrier opens
 
 void loadcarrier(Document& document)
 {
-    document.load(carrier);
+    document.load(loading);
     Plaintext key;
     key.append("old", 4);
     document.note().setkey(key);
 }
 
-// Answers every box of this process with OK until the window's thread is back in its loop with
-// none open; returns their texts.
-std::vector<std::string> answerboxes(HWND main)
-{
-    std::vector<std::string> texts;
-    for (int quiet = 0; quiet < 2;) {
-        settle(main);
-        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
-        if (!box) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        texts.push_back(driver::messagetext(box));
-        driver::click(box, IDOK);
-        driver::waitgone(box);
-    }
-    return texts;
-}
-
 // Regression: a trailer that could not be written or did not verify was reported twice, once by
 // the save pipeline and again by the Save command.
-TEST(SaveFailure, EachFailingFileStepIsReportedOnce)
+using SaveFailure = UiTest;
+
+TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce)
 {
-    std::string exe;
-    std::string folder = preparefolder("savefailure", exe);
-    ASSERT_FALSE(folder.empty());
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
+    loading = carrier;
     Note old;
     old.text = "as saved";
     int failures = 0;

@@ -59,22 +59,13 @@ const LogOffCase logoffcases[] = {
     {"FailedSaveRefuses", Edit::empty, IDYES, "拒絕儲存空白文件 :)", false, u8"會議記錄"},
 };
 
-class LogOff : public testing::TestWithParam<LogOffCase> {};
+class LogOff : public UiTestWithParam<LogOffCase> {};
 
 // Regression: log-off ended the program without the save question and left the copy behind.
 TEST_P(LogOff, AsksAsACloseDoesAndEndsWithTheCopyErased)
 {
     const LogOffCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("logoff_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note original;
-    original.text = u8"會議記錄";
-    ASSERT_TRUE(makecarrier(exe, carrier, "logoff", original));
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "logoff"));
+    ASSERT_TRUE(opennote(Note{u8"會議記錄"}, "logoff"));
     std::string copy = imagepath(run);
     ASSERT_FALSE(copy.empty());
     SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
@@ -130,17 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogOff, testing::ValuesIn(logoffcases),
                          });
 
 // Left alone after WM_ENDSESSION, the run ends by itself with exit code 0 and the copy erased.
-TEST(LogOffEnd, ProcessEndsByItselfAndTheCopyIsErased)
+using LogOffEnd = UiTest;
+
+TEST_F(LogOffEnd, ProcessEndsByItselfAndTheCopyIsErased)
 {
-    std::string exe;
-    std::string folder = preparefolder("logoff_ends", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note original;
-    original.text = u8"會議記錄";
-    ASSERT_TRUE(makecarrier(exe, carrier, "logoff", original));
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "logoff"));
+    ASSERT_TRUE(opennote(Note{u8"會議記錄"}, "logoff"));
     std::string copy = imagepath(run);
     {
         SessionMessage query(run.main, WM_QUERYENDSESSION, 0);
@@ -184,27 +169,21 @@ void syscommand(HWND main, WPARAM command)
 const LONG kwidth = 520;
 const LONG kheight = 370;
 
-class SaveGeometry : public testing::TestWithParam<GeometryCase> {};
+class SaveGeometry : public UiTestWithParam<GeometryCase> {};
 
 // Regression: a save while minimised stored the 160 x 24 sliver and dropped the maximised state;
 // one while maximised stored the maximised size as the normal one.
 TEST_P(SaveGeometry, StoresTheNormalSizeAndTheMaximisedState)
 {
     const GeometryCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("geometry_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
     Note original;
     original.text = u8"視窗大小";
     original.width = kwidth;
     original.height = kheight;
     original.flags = c.opened == Shape::maximised ? SealedNote::flagmaximized : 0;
-    ASSERT_TRUE(makecarrier(exe, carrier, "shape", original));
 
     {
-        Session run;
-        ASSERT_TRUE(opencarrier(run, carrier, "shape"));
+        ASSERT_TRUE(opennote(original, "shape"));
         if (c.opened == Shape::normal && c.before == Shape::maximised) {
             syscommand(run.main, SC_MAXIMIZE);
         }

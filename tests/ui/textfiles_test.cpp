@@ -88,21 +88,15 @@ const ImportCase importcases[] = {
     {"Ascii", "plain\r\nascii", L"plain\r\nascii"},
 };
 
+using ImportEncodings = UiTest;
+using ExportEncodings = UiTest;
+
 }  // namespace
 
 // Regression: UTF-8 and UTF-16 files were read as code page 950 and showed mojibake.
-TEST(ImportEncodings, EachFileShowsItsText)
+TEST_F(ImportEncodings, EachFileShowsItsText)
 {
-    std::string exe;
-    std::string folder = preparefolder("textfiles_import", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note start;
-    start.text = "before";
-    ASSERT_TRUE(makecarrier(exe, carrier, "k", start));
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "k"));
+    ASSERT_TRUE(opennote(Note{"before"}, "k"));
     for (const ImportCase& c : importcases) {
         SCOPED_TRACE(c.name);
         std::string path = folder + c.name + ".txt";
@@ -139,7 +133,7 @@ const ExportCase exportcases[] = {
     {"CancelLeavesAnExistingFile", IDCANCEL, "older", "older"},
 };
 
-class ExportEncoding : public testing::TestWithParam<ExportCase> {};
+class ExportEncoding : public UiTestWithParam<ExportCase> {};
 
 }  // namespace
 
@@ -147,20 +141,14 @@ class ExportEncoding : public testing::TestWithParam<ExportCase> {};
 TEST_P(ExportEncoding, UserChoosesWhenTheCodePageFallsShort)
 {
     const ExportCase& c = GetParam();
-    std::string exe;
-    std::string folder = preparefolder(std::string("textfiles_export_") + c.name, exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note note;
-    note.text = u8"café 中文\r\n第二行";
-    ASSERT_TRUE(makecarrier(exe, carrier, "k", note));
     std::string out = folder + "out.txt";
     if (c.existing) {
         ASSERT_TRUE(driver::writefile(out, c.existing));
     }
-
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "k"));
+    // Outside the assertion, which quotes its condition in a narrow string: é has no code page
+    // 950 form.
+    const Note note{u8"café 中文\r\n第二行"};
+    ASSERT_TRUE(opennote(note, "k"));
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));
     if (c.existing) {
@@ -180,19 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExportEncoding, testing::ValuesIn(exportcases)
                          });
 
 // What Export writes in UTF-8 comes back whole through Import.
-TEST(ExportEncodings, Utf8ExportComesBackThroughImport)
+TEST_F(ExportEncodings, Utf8ExportComesBackThroughImport)
 {
-    std::string exe;
-    std::string folder = preparefolder("textfiles_roundtrip", exe);
-    ASSERT_FALSE(folder.empty());
-    std::string carrier = folder + "note.exe";
-    Note note;
-    note.text = utf8of(kmixed);
-    ASSERT_TRUE(makecarrier(exe, carrier, "k", note));
+    ASSERT_TRUE(opennote(Note{utf8of(kmixed)}, "k"));
     std::string out = folder + "out.txt";
 
-    Session run;
-    ASSERT_TRUE(opencarrier(run, carrier, "k"));
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));
     ASSERT_TRUE(expectbox(run.id(), kunconvertible, IDYES));

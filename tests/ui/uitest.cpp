@@ -268,25 +268,8 @@ void selection(HWND editor, DWORD& start, DWORD& end)
 
 void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers)
 {
-    SetForegroundWindow(window);
-    DWORD begin = GetTickCount();
-    while (GetForegroundWindow() != window && GetTickCount() - begin < driver::kwait)
-        Sleep(kpoll);
-    std::vector<INPUT> inputs;
-    auto add = [&inputs](WORD vk, DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD modifier : modifiers)
-        add(modifier, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD modifier : modifiers)
-        add(modifier, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    driver::tofront(window);
+    driver::sendkeys(key, modifiers);
 }
 
 void choose(HWND main, int id)
@@ -298,8 +281,7 @@ void choose(HWND main, int id)
 
 void settle(HWND main)
 {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, ksend, &ignored);
+    driver::settle(main);
 }
 
 bool answerfiledialog(DWORD process, const std::string& path)
@@ -528,6 +510,61 @@ void closemenus(HWND main)
     // The menu bar may still be in its keyboard mode; one more Escape leaves it.
     PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     settle(main);
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+void UiTest::SetUp()
+{
+    // "Suite_Test_Case" from "Instance/Suite" and "Test/Case": short, and unique in a program.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string suite = test->test_suite_name();
+    std::string name = suite.substr(suite.rfind('/') + 1) + "_" + test->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    folder = preparefolder(name, exe);
+    ASSERT_FALSE(folder.empty());
+}
+
+bool UiTest::makenote(const Note& note, const std::string& passphrase, const std::string& name)
+{
+    carrier = folder + name;
+    return makecarrier(exe, carrier, passphrase, note);
+}
+
+bool UiTest::opennote(const Note& note, const std::string& passphrase, const std::string& name)
+{
+    return makenote(note, passphrase, name) && opencarrier(run, carrier, passphrase);
+}
+
+bool UiTest::startnew(const std::string& arguments)
+{
+    return start(run, exe, arguments);
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+std::vector<std::string> answerboxes(HWND main)
+{
+    std::vector<std::string> texts;
+    for (int quiet = 0; quiet < 2;) {
+        settle(main);
+        HWND box = driver::waitmessagebox(GetCurrentProcessId(), 100);
+        if (!box) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
+        texts.push_back(driver::messagetext(box));
+        driver::click(box, IDOK);
+        driver::waitgone(box);
+    }
+    return texts;
 }
 
 }  // namespace uitest

@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -143,5 +146,46 @@ HMENU openmenubar(HWND main, int position);
 void closemenus(HWND main);
 // The popup menu window that is open now (class #32768), or null after timeout.
 HWND waitpopupmenu(DWORD timeout = driver::kwait);
+
+}  // namespace uitest
+
+namespace uitest {
+
+// The user-interface room's fixture: a fresh folder named after the test holding its own copy of
+// Hushpad.exe, and the session the test drives (killed when the test ends if it still runs). A
+// test then says only what is particular to it.
+class UiTest : public ::testing::Test {
+protected:
+    // Fails the test before its body runs when the folder cannot be made.
+    void SetUp() override;
+
+    // Makes carrier, folder + name: a copy of exe with note sealed under passphrase. False when
+    // it cannot be written.
+    bool makenote(const Note& note, const std::string& passphrase,
+                  const std::string& name = "note.exe");
+    // makenote, then opens the carrier in run as a user's double-click does.
+    bool opennote(const Note& note, const std::string& passphrase,
+                  const std::string& name = "note.exe");
+    // Starts exe in run with arguments: a new document unless the arguments say otherwise.
+    bool startnew(const std::string& arguments = "");
+
+    std::string folder;   // ends in a backslash
+    std::string exe;
+    std::string carrier;  // the last one makenote made
+    Session run;
+};
+
+// The same for a table of cases.
+template <class Case>
+class UiTestWithParam : public UiTest, public ::testing::WithParamInterface<Case> {};
+
+}  // namespace uitest
+
+namespace uitest {
+
+// Answers every message box of this process with OK until the thread of main is back in its
+// loop with none open; returns their texts in order. For a LocalWindow's command that may
+// report any number of failures.
+std::vector<std::string> answerboxes(HWND main);
 
 }  // namespace uitest
