@@ -226,15 +226,21 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
     return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
 }
 
-void geteditortext(HWND editor, Plaintext& out)
+void getwidetext(HWND editor, Plaintext& wide)
 {
     // Stream-out writes every line break as CR LF, which the length counts as two characters, so
     // twice the length holds the whole UTF-16 text and the buffer never has to grow (each growth
     // would copy the clear text once more).
-    Plaintext wide(static_cast<uint32_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
+    wide.reserve(static_cast<uint32_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, streaminto};
     SendMessageA(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
                  reinterpret_cast<LPARAM>(&stream));
+}
+
+void geteditortext(HWND editor, Plaintext& out)
+{
+    Plaintext wide;
+    getwidetext(editor, wide);
     toutf8(wide, out);
 }
 

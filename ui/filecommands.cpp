@@ -126,13 +126,6 @@ void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide)
     }
 }
 
-DWORD CALLBACK appendchunk(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken)
-{
-    reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
-    *taken = count;
-    return 0;
-}
-
 // Writes bytes as the whole of path, replacing the file; true when all of them were written.
 // False when the file cannot be made, and then nothing is there that was not before.
 bool writetextfile(const char* path, const Plaintext& bytes)
@@ -423,11 +416,8 @@ MainWindow::StreamResult MainWindow::streamin(const char* path)
 
 bool MainWindow::exportbytes(Plaintext& bytes)
 {
-    // Twice the length holds the whole UTF-16 text, line breaks as CR LF included.
-    Plaintext wide(static_cast<uint32_t>(textlength()) * 2);
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, appendchunk};
-    SendMessageA(editorcontrol, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
-                 reinterpret_cast<LPARAM>(&stream));
+    Plaintext wide;
+    getwidetext(editorcontrol, wide);
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     int count = static_cast<int>(wide.size() / 2);
     // No best fit: a look-alike is not the character (≠ would become =), so it counts as lost.

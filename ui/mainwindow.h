@@ -31,6 +31,7 @@ public:
 
     HWND handle() const;
     HWND editor() const;
+    // The open note; gone once the end of a session has closed the window.
     Document& document();
 
     // Title "Hushpad version 1.40: <name, or the document's path when name is null>", followed by
