@@ -7,6 +7,7 @@
 
 #include "carrierfile.h"
 #include "fileenddata.h"
+#include "messages.h"
 #include "startup.h"
 
 WindowGeometry windowgeometry;
@@ -45,7 +46,7 @@ bool Document::load(const std::string& path) {
 
 bool Document::save() {
     if (impl->note.readonly()) {
-        showerror("檔案是只讀的.");
+        showerror(text::readonlyrefused);
         return false;
     }
     return writecarrier(*this, impl->path);
@@ -119,11 +120,11 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
         FileEndData trailer(path, true);
         if (!trailer.found()) return OpenResult::notrailer;
         if (!document.load(path)) {
-            showerror("載入檔案錯誤!");
+            showerror(text::loaderror);
             return OpenResult::failed;
         }
     } catch (const FEDError&) {
-        showerror("載入檔案錯誤!");
+        showerror(text::loaderror);
         return OpenResult::failed;
     }
     SealedNote& note = document.note();
@@ -132,7 +133,7 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
         Plaintext forms;
         if (!ask(forms)) return OpenResult::cancelled;
         if (trykeys(note, forms)) return OpenResult::opened;
-        showerror("無效密碼!");
+        showerror(text::wrongpassphrase);
     }
 }
 

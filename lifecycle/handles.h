@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 // One owner for one kind of handle. Kind supplies the handle type, its empty value and how to
 // close it; the aliases below are the kinds the program uses.
@@ -92,3 +93,41 @@ using UniqueHandle = HandleOwner<KernelHandleKind>;
 using UniqueKey = HandleOwner<RegistryKeyKind>;
 using UniqueFont = HandleOwner<FontKind>;
 using UniqueMenu = HandleOwner<MenuKind>;
+
+// A list of dropped files (WM_DROPFILES) is the receiver's to free once it has read the names.
+struct DropKind {
+    using type = HDROP;
+    static HDROP empty() { return nullptr; }
+    static void close(HDROP h) { DragFinish(h); }
+};
+// A memory block locked with GlobalLock, held by its handle: the owner unlocks it, it does not
+// free it (the clipboard's blocks stay the clipboard's).
+struct GlobalLockKind {
+    using type = HGLOBAL;
+    static HGLOBAL empty() { return nullptr; }
+    static void close(HGLOBAL h) { GlobalUnlock(h); }
+};
+// The clipboard held open by OpenClipboard: true once the call succeeded. No other window can
+// open it meanwhile, so it is closed on every way out.
+struct ClipboardKind {
+    using type = bool;
+    static bool empty() { return false; }
+    static void close(bool) { CloseClipboard(); }
+};
+// GetDC's device context, which goes back to the window it came from (null: the screen).
+struct WindowDC {
+    HWND window;
+    HDC dc;
+    bool operator==(const WindowDC& other) const { return dc == other.dc; }
+    bool operator!=(const WindowDC& other) const { return dc != other.dc; }
+};
+struct WindowDCKind {
+    using type = WindowDC;
+    static WindowDC empty() { return {nullptr, nullptr}; }
+    static void close(WindowDC h) { ReleaseDC(h.window, h.dc); }
+};
+
+using UniqueDrop = HandleOwner<DropKind>;
+using UniqueGlobalLock = HandleOwner<GlobalLockKind>;
+using UniqueClipboard = HandleOwner<ClipboardKind>;
+using UniqueWindowDC = HandleOwner<WindowDCKind>;

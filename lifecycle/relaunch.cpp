@@ -7,6 +7,7 @@
 
 #include "fileenddata.h"
 #include "handles.h"
+#include "messages.h"
 #include "startup.h"
 
 bool launchtempcopy() {
@@ -16,7 +17,7 @@ bool launchtempcopy() {
         FileEndData trailer(self, true);
         programsize = trailer.offset();
     } catch (const FEDError&) {
-        showerror("程式檔案已損毀!");
+        showerror(text::programdamaged);
         return false;
     }
     // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
@@ -24,13 +25,13 @@ bool launchtempcopy() {
     std::string copy;
     if (!freetempname(startupstate.tempdir, "Hushpad", "exe", copy) ||
         !copyprefix(self, copy.c_str(), programsize)) {
-        showerror("複製檔案錯誤!");
+        showerror(text::copyerror);
         return false;
     }
     if (!runprogram(copy, quotedswitch("-edit:", self))) {
         // Ending with 0 here would look like success while the note never opens; the copy holds
         // only the program, so nothing is lost by removing it.
-        showerror("無法啟動暫存檔案!");
+        showerror(text::copynotstarted);
         removefile(copy.c_str());
         return false;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "handles.h"
+#include "messages.h"
 
 StartupState startupstate;
 
@@ -204,7 +205,7 @@ EraseAttempt eraseonce(const std::string& full) {
         }
         Sleep(erasepause);
         if (attempt == eraseattempts) {
-            showerror("清除暫存檔案錯誤!");
+            showerror(text::eraseerror);
             endprocess(-1);
         }
     }
@@ -262,17 +263,17 @@ void startup() {
     // A cut path, or one with '?' for what the code page lacks, would name another file or none:
     // a carrier would open as an empty new note, and every copy and save would go wrong.
     case SelfPath::toolong:
-        showerror("程式路徑過長!");
+        showerror(text::pathtoolong);
         endprocess(-1);
     case SelfPath::unnamable:
-        showerror("程式路徑含有無法使用的字元!");
+        showerror(text::pathunusable);
         endprocess(-1);
     }
     InitCommonControls();
     startupstate.findmessage = RegisterWindowMessageA("commdlg_FindReplace");
     // Loading the library registers RichEdit20A; the handle is never needed again.
     if (!LoadLibraryA("RichEd20.DLL")) {
-        showerror("Error loading RichEdit control!");
+        showerror(text::richeditmissing);
         endprocess(-1);
     }
     std::srand(GetTickCount());
@@ -300,7 +301,7 @@ void parseswitches(int argc, char** argv) {
             if (_strnicmp(argument, entry.name, std::strlen(entry.name)) != 0) continue;
             const char* colon = std::strchr(argument, ':');
             if (!colon) {
-                showerror("格式不正確的指令行參數!");
+                showerror(text::badswitch);
                 endprocess(-1);
             }
             entry.handler(colon + 1);
@@ -309,8 +310,8 @@ void parseswitches(int argc, char** argv) {
     }
 }
 
-void showerror(const char* text) {
-    MessageBoxA(nullptr, text, "Hushpad::error", MB_OK | MB_ICONEXCLAMATION);
+void showerror(const char* message) {
+    MessageBoxA(nullptr, message, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool fileexists(const char* path) {

@@ -6,11 +6,13 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "aes.h"
 #include "document.h"
 #include "fileenddata.h"
 #include "handback.h"
+#include "messages.h"
 #include "relaunch.h"
 #include "startup.h"
 #include "../ui/about.h"
@@ -53,7 +55,7 @@ bool prepare(Document& document, int& code) {
         try {
             carrier = FileEndData(startupstate.selfpath, true).found();
         } catch (const FEDError&) {
-            showerror("程式檔案已損毀!");
+            showerror(text::programdamaged);
             code = -1;
             return false;
         }
@@ -65,7 +67,7 @@ bool prepare(Document& document, int& code) {
     case OpenResult::opened:
         return true;
     case OpenResult::notrailer:
-        showerror("載入檔案錯誤!");
+        showerror(text::loaderror);
         code = -1;
         return false;
     case OpenResult::failed:
@@ -80,23 +82,22 @@ bool prepare(Document& document, int& code) {
 
 int run() {
     LinkAtom linkatom;
-    std::unique_ptr<Document> document(new Document);
+    auto document = std::make_unique<Document>();
     int code = 0;
     try {
         if (!prepare(*document, code)) return code;
     } catch (const std::bad_alloc&) {
         // A note too large for the memory there is cannot be loaded.
-        showerror("載入檔案錯誤!");
+        showerror(text::loaderror);
         return -1;
     }
     {
         std::unique_ptr<MainWindow> window;
         try {
-            Document* handed = document.release();
-            window.reset(new MainWindow(handed));
+            window = std::make_unique<MainWindow>(std::move(document));
         } catch (const std::exception&) {
             // Also memory running out while the note goes into the editor.
-            showerror("無法建立主視窗!");
+            showerror(text::nowindow);
             return -1;
         }
         // The title names the carrier, not the temporary copy that runs.

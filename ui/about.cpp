@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "../lifecycle/handles.h"
 #include "resource.h"
 
 LinkShellExecute linkshellexecute = ShellExecuteExA;
@@ -18,7 +19,9 @@ const COLORREF visitedcolour = 0x00800080;
 
 ATOM linkatom = 0;
 int linkcount = 0;
-HFONT underlinefont = nullptr;
+// Made by the first link attached and deleted with the last one's control.
+UniqueFont underlinefont;
+// The system's cursor, shared and never destroyed.
 HCURSOR handcursor = nullptr;
 
 LPCSTR linkproperty() { return MAKEINTATOM(linkatom); }
@@ -32,7 +35,7 @@ void releaselinkatom() {
     linkatom = 0;
 }
 
-Hyperlink::~Hyperlink() { delete[] url; }
+Hyperlink::~Hyperlink() = default;
 
 bool Hyperlink::attach(HWND dialog, int id, const char* target) {
     return attach(GetDlgItem(dialog, id), target);
@@ -60,7 +63,7 @@ bool Hyperlink::attach(HWND control, const char* target) {
         LOGFONTA font = {};
         GetObjectA(savedfont, sizeof font, &font);
         font.lfUnderline = TRUE;
-        underlinefont = CreateFontIndirectA(&font);
+        underlinefont.reset(CreateFontIndirectA(&font));
         handcursor = LoadCursor(nullptr, IDC_HAND);
         if (!handcursor) handcursor = LoadCursor(nullptr, IDC_ARROW);
     }
@@ -73,12 +76,11 @@ bool Hyperlink::attach(HWND control, const char* target) {
 }
 
 bool Hyperlink::seturl(const char* target) {
-    delete[] url;
-    url = nullptr;
+    url.reset();
     std::size_t length = std::strlen(target);
-    url = new (std::nothrow) char[length + 1];
+    url.reset(new (std::nothrow) char[length + 1]);
     if (!url) return false;
-    std::memcpy(url, target, length + 1);
+    std::memcpy(url.get(), target, length + 1);
     return true;
 }
 
@@ -86,7 +88,7 @@ void Hyperlink::open() {
     SHELLEXECUTEINFOA request = {};
     request.cbSize = sizeof request;
     request.lpVerb = "open";
-    request.lpFile = url;
+    request.lpFile = url.get();
     request.nShow = SW_SHOWNORMAL;
     linkshellexecute(&request);
     visited = TRUE;
@@ -98,7 +100,7 @@ void Hyperlink::onleave() {}
 
 int Hyperlink::attachedcount() { return linkcount; }
 
-HFONT Hyperlink::sharedunderlinefont() { return underlinefont; }
+HFONT Hyperlink::sharedunderlinefont() { return underlinefont.get(); }
 
 HCURSOR Hyperlink::sharedcursor() { return handcursor; }
 
@@ -115,9 +117,8 @@ void Hyperlink::togglefocusrect(HWND control) {
     GetWindowRect(control, &frame);
     InflateRect(&frame, 1, 1);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&frame), 2);
-    HDC dc = GetDC(parent);
-    DrawFocusRect(dc, &frame);
-    ReleaseDC(parent, dc);
+    UniqueWindowDC dc(WindowDC{parent, GetDC(parent)});
+    DrawFocusRect(dc.get().dc, &frame);
 }
 
 // The procedures are function-try-blocks: no exception may unwind through the system's code that
@@ -155,8 +156,7 @@ try {
         // The last link gone takes the shared font with it; the cursor is the system's and is
         // only forgotten.
         if (--linkcount <= 0) {
-            DeleteObject(underlinefont);
-            underlinefont = nullptr;
+            underlinefont.reset();
             handcursor = nullptr;
         }
         RemovePropA(window, linkproperty());
@@ -184,7 +184,7 @@ try {
         if (!link->hovering) {
             // The capture tells us when the pointer leaves: the moves outside keep arriving here.
             link->hovering = TRUE;
-            SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(underlinefont), FALSE);
+            SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(underlinefont.get()), FALSE);
             InvalidateRect(window, nullptr, FALSE);
             link->onenter();
             SetCapture(window);

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
+
 // Runs the About box (dialog 105) modally, owned by owner.
 void showabout(HWND owner);
 
@@ -52,7 +54,7 @@ public:
     virtual void onleave();
 
     bool isvisited() const { return visited != FALSE; }
-    const char* geturl() const { return url; }
+    const char* geturl() const { return url.get(); }
 
     // What all links of the process share, for tests: the number of attached links whose
     // controls still exist, the underlined font (null when none is attached), the cursor.
@@ -67,9 +69,10 @@ private:
     static LRESULT CALLBACK parentproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void togglefocusrect(HWND control);
 
-    char* url = nullptr;
+    std::unique_ptr<char[]> url;
     BOOL hovering = FALSE;
     BOOL visited = FALSE;
+    // The control's own font, put back when the pointer leaves; the dialog owns it.
     HFONT savedfont = nullptr;
     WNDPROC savedproc = nullptr;
 };

@@ -1,5 +1,5 @@
 // The rich-edit editor: its set-up, the text exchange with the note, the font, the context menu,
-// links and the rules that gray menu items; and the UTF-8 conversions.
+// links, the rules that gray menu items and the Edit commands; and the UTF-8 conversions.
 #include "editor.h"
 
 #include <windows.h>
@@ -8,11 +8,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../lifecycle/handles.h"
+#include "../lifecycle/messages.h"
 #include "about.h"
+#include "fontsettings.h"
 #include "mainwindow.h"
-#include "mainwindowimpl.h"
 #include "resource.h"
 
 namespace {
@@ -109,31 +112,19 @@ bool ispastekey(WPARAM key)
     return (key == 'V' && control && !alt) || (key == VK_INSERT && shift && !control && !alt);
 }
 
-// The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
-// whole text wherever the caret is; so every road to it leads to MainWindow::paste instead.
-LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
-    if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
-        self->paste();
-        return 0;
-    }
-    if (message == WM_NCDESTROY)
-        RemovePropA(editor, editorproperty);
-    return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
-}
-
 enum class ClipboardText { none, toolong, taken };
 
 // wide becomes the clipboard's text as UTF-16LE without terminator, when it is at most most
 // code units long.
 ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
 {
-    if (!OpenClipboard(owner))
+    UniqueClipboard clipboard(OpenClipboard(owner) != FALSE);
+    if (!clipboard)
         return ClipboardText::none;
     ClipboardText result = ClipboardText::none;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (auto units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            UniqueGlobalLock locked(data);
             // The terminator is trusted no further than the block's own size.
             SIZE_T size = GlobalSize(data) / sizeof(wchar_t), n = 0;
             while (n < size && units[n])
@@ -141,10 +132,10 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
             result = n <= most ? ClipboardText::taken : ClipboardText::toolong;
             if (result == ClipboardText::taken)
                 wide.append(units, static_cast<uint32_t>(n * sizeof(wchar_t)));
-            GlobalUnlock(data);
         }
     } else if (HANDLE data = GetClipboardData(CF_TEXT)) {
         if (auto bytes = static_cast<const char*>(GlobalLock(data))) {
+            UniqueGlobalLock locked(data);
             SIZE_T size = GlobalSize(data), n = 0;
             while (n < size && bytes[n])
                 ++n;
@@ -156,10 +147,8 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
             if (count)
                 MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n),
                                     reinterpret_cast<wchar_t*>(wide.data()), count);
-            GlobalUnlock(data);
         }
     }
-    CloseClipboard();
     return result;
 }
 
@@ -208,84 +197,104 @@ void fromutf8(const Plaintext& from, Plaintext& to)
 void MainWindow::createeditor()
 {
     RECT client{};
-    GetClientRect(impl->window, &client);
-    impl->editor = CreateWindowExA(0, "RichEdit20A", nullptr, editorstyle, 0, 0,
-                                   client.right - client.left, client.bottom - client.top,
-                                   impl->window, nullptr, GetModuleHandleA(nullptr), nullptr);
-    LRESULT mask = SendMessageA(impl->editor, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(impl->editor, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS);
-    SendMessageA(impl->editor, EM_AUTOURLDETECT, TRUE, 0);
+    GetClientRect(window, &client);
+    editorcontrol = CreateWindowExA(0, "RichEdit20A", nullptr, editorstyle, 0, 0,
+                                    client.right - client.left, client.bottom - client.top,
+                                    window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    LRESULT mask = SendMessageA(editorcontrol, EM_GETEVENTMASK, 0, 0);
+    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS);
+    SendMessageA(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
-    SendMessageA(impl->editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    SendMessageA(impl->editor, EM_EXLIMITTEXT, 0, textlimit);
-    SetPropA(impl->editor, editorproperty, this);
+    SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    SendMessageA(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
+    SetPropA(editorcontrol, editorproperty, this);
     richeditproc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        impl->editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
+        editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
 }
 
-void MainWindow::geteditortext(Plaintext& out)
+// The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
+// whole text wherever the caret is; so every road to it leads to MainWindow::onpaste instead.
+LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
+    if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
+        self->onpaste();
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemovePropA(editor, editorproperty);
+    return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+}
+
+void getwidetext(HWND editor, Plaintext& wide)
 {
     // Stream-out writes every line break as CR LF, which the length counts as two characters, so
     // twice the length holds the whole UTF-16 text and the buffer never has to grow (each growth
     // would copy the clear text once more).
-    Plaintext wide(static_cast<uint32_t>(textlength()) * 2);
+    wide.reserve(static_cast<uint32_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, streaminto};
-    SendMessageA(impl->editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
+    SendMessageA(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
                  reinterpret_cast<LPARAM>(&stream));
+}
+
+void geteditortext(HWND editor, Plaintext& out)
+{
+    Plaintext wide;
+    getwidetext(editor, wide);
     toutf8(wide, out);
 }
 
-void MainWindow::seteditortext(const Plaintext& text)
+void seteditortext(HWND editor, const Plaintext& text)
 {
     Plaintext wide(text.size() * 2);
     fromutf8(text, wide);
-    streamplaintext(impl->editor, wide, SF_TEXT | SF_UNICODE);
+    streamplaintext(editor, wide, SF_TEXT | SF_UNICODE);
 }
 
-void MainWindow::setfont(HFONT font)
+void MainWindow::setfont(UniqueFont font)
 {
     if (!font)
         return;
-    SendMessageA(impl->editor, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (impl->font)
-        DeleteObject(impl->font);
-    impl->font = font;
+    SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    editorfont = std::move(font);
 }
 
 bool MainWindow::modified() const
 {
-    return SendMessageA(impl->editor, EM_GETMODIFY, 0, 0) != 0;
+    return SendMessageA(editorcontrol, EM_GETMODIFY, 0, 0) != 0;
 }
 
 void MainWindow::setmodified(bool on)
 {
-    SendMessageA(impl->editor, EM_SETMODIFY, on ? TRUE : FALSE, 0);
+    SendMessageA(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
 }
 
 void MainWindow::setreadonly(bool on)
 {
-    SendMessageA(impl->editor, EM_SETREADONLY, on ? TRUE : FALSE, 0);
+    SendMessageA(editorcontrol, EM_SETREADONLY, on ? TRUE : FALSE, 0);
 }
 
 int MainWindow::textlength() const
 {
-    return static_cast<int>(SendMessageA(impl->editor, WM_GETTEXTLENGTH, 0, 0));
+    return static_cast<int>(SendMessageA(editorcontrol, WM_GETTEXTLENGTH, 0, 0));
 }
 
 void MainWindow::showcontextmenu(POINT point)
 {
-    ClientToScreen(impl->editor, &point);
-    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CONTEXTMENU));
-    if (!menu)
-        return;
-    HMENU popup = GetSubMenu(menu, 0);
-    editmenurules(popup);
-    int id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x,
-                            point.y, 0, impl->editor, nullptr);
-    // A menu that is not attached to a window is not destroyed with it.
-    DestroyMenu(menu);
+    ClientToScreen(editorcontrol, &point);
+    int id = 0;
+    {
+        // A menu that is not attached to a window is not destroyed with it.
+        UniqueMenu menu(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CONTEXTMENU)));
+        if (!menu)
+            return;
+        HMENU popup = GetSubMenu(menu.get(), 0);
+        editmenurules(popup);
+        id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x,
+                            point.y, 0, editorcontrol, nullptr);
+    }
     if (id)
-        SendMessageA(impl->window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
 void MainWindow::openlink(const CHARRANGE& range)
@@ -296,20 +305,20 @@ void MainWindow::openlink(const CHARRANGE& range)
     // position of the range.
     std::vector<char> url(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 2);
     TEXTRANGEA request{range, url.data()};
-    SendMessageA(impl->editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+    SendMessageA(editorcontrol, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
     // A pasted or imported text can hold any address, and the shell runs what a file: or a bare
     // path names: only the web and mail open with one click, anything else after a question
     // that shows the whole target ("No" is the default, so a stray Enter opens nothing).
     if (!webormail(url.data())) {
-        std::string question = "要開啟這個連結嗎?\n\n";
+        std::string question = text::openlinkquestion;
         question += url.data();
-        if (MessageBoxA(impl->window, question.c_str(), "Hushpad", MB_YESNO | MB_DEFBUTTON2) !=
+        if (MessageBoxA(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) !=
             IDYES)
             return;
     }
     SHELLEXECUTEINFOA open{};
     open.cbSize = sizeof open;
-    open.hwnd = impl->window;
+    open.hwnd = window;
     open.lpVerb = "open";
     open.lpFile = url.data();
     open.nShow = SW_SHOWDEFAULT;
@@ -319,7 +328,7 @@ void MainWindow::openlink(const CHARRANGE& range)
 void MainWindow::filemenurules(HMENU popup)
 {
     bool empty = textlength() == 0;
-    bool readonly = impl->document->note().readonly();
+    bool readonly = opendocument->note().readonly();
     struct Rule {
         UINT id;
         bool grayed;
@@ -336,9 +345,9 @@ void MainWindow::filemenurules(HMENU popup)
 void MainWindow::editmenurules(HMENU popup)
 {
     CHARRANGE selection{};
-    SendMessageA(impl->editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     bool selected = selection.cpMin != selection.cpMax;
-    bool writable = !(GetWindowLongA(impl->editor, GWL_STYLE) & ES_READONLY);
+    bool writable = !(GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY);
     struct Rule {
         UINT id;
         bool enabled;
@@ -346,8 +355,8 @@ void MainWindow::editmenurules(HMENU popup)
     const Rule rules[] = {
         {IDM_PASTE, writable && (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
                                  IsClipboardFormatAvailable(CF_TEXT))},
-        {IDM_UNDO, SendMessageA(impl->editor, EM_CANUNDO, 0, 0) != 0},
-        {IDM_REDO, SendMessageA(impl->editor, EM_CANREDO, 0, 0) != 0},
+        {IDM_UNDO, SendMessageA(editorcontrol, EM_CANUNDO, 0, 0) != 0},
+        {IDM_REDO, SendMessageA(editorcontrol, EM_CANREDO, 0, 0) != 0},
         {IDM_COPY, selected},
         {IDM_CUT, selected && writable},
         {IDM_DELETE, selected && writable},
@@ -356,24 +365,24 @@ void MainWindow::editmenurules(HMENU popup)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void MainWindow::paste()
+void MainWindow::onpaste()
 {
     // EM_SETTEXTEX writes into a read-only control as readily as into any other.
-    if (GetWindowLongA(impl->editor, GWL_STYLE) & ES_READONLY)
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY)
         return;
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
     // still fit; anything longer is refused before it is copied.
     Plaintext wide;
-    ClipboardText got = clipboardtext(impl->window, wide, 2 * static_cast<SIZE_T>(textlimit));
+    ClipboardText got = clipboardtext(window, wide, 2 * static_cast<SIZE_T>(textlimit));
     if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0))
         return;
     bool fits = got == ClipboardText::taken;
     if (fits) {
         CHARRANGE selection{};
-        SendMessageA(impl->editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
         GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
         LONG length = static_cast<LONG>(
-            SendMessageA(impl->editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+            SendMessageA(editorcontrol, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
         // A whole-text selection also takes in the final paragraph mark, which is not text.
         LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
         fits = length - selected + controllength(wide) <= textlimit;
@@ -387,7 +396,47 @@ void MainWindow::paste()
     // EM_SETTEXTEX puts UTF-16 in place of the selection only and keeps it on the undo list as
     // one step (stream-in with SFF_SELECTION replaces the whole text in plain-text mode).
     SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
-    SendMessageA(impl->editor, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+    SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(wide.data()));
-    SendMessageA(impl->editor, EM_SCROLLCARET, 0, 0);
+    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+}
+
+void MainWindow::onundo()
+{
+    SendMessageA(editorcontrol, EM_UNDO, 0, 0);
+}
+
+void MainWindow::onredo()
+{
+    SendMessageA(editorcontrol, EM_REDO, 0, 0);
+}
+
+void MainWindow::oncut()
+{
+    SendMessageA(editorcontrol, WM_CUT, 0, 0);
+}
+
+void MainWindow::oncopy()
+{
+    SendMessageA(editorcontrol, WM_COPY, 0, 0);
+}
+
+void MainWindow::ondelete()
+{
+    SendMessageA(editorcontrol, WM_CLEAR, 0, 0);
+}
+
+void MainWindow::onselectall()
+{
+    SendMessageA(editorcontrol, EM_SETSEL, 0, -1);
+}
+
+void MainWindow::onchoosefont()
+{
+    std::string face;
+    int size = 0;
+    if (!pickfont(window, face, size))
+        return;
+    writefontsettings(face, size);
+    setfont(makeeditorfont(face, size));
 }

@@ -15,3 +15,9 @@ void fromutf8(const Plaintext& from, Plaintext& to);
 // Replaces the whole text of editor with the bytes of text, read in the format of EM_STREAMIN
 // (SF_TEXT for ANSI, SF_TEXT | SF_UNICODE for UTF-16LE).
 void streamplaintext(HWND editor, const Plaintext& text, WPARAM format);
+// wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).
+void getwidetext(HWND editor, Plaintext& wide);
+// out becomes editor's whole text as UTF-8 (line breaks CR LF, no terminator).
+void geteditortext(HWND editor, Plaintext& out);
+// Replaces editor's whole text with the UTF-8 in text.
+void seteditortext(HWND editor, const Plaintext& text);

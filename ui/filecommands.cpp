@@ -1,54 +1,26 @@
 // The File menu's commands: New, Save, Save As (also read-only), Import and Export text, the
-// passphrase change; the plain-text streams behind them and the open and save dialogs.
+// passphrase change; the save question, dropped files, the plain-text streams behind them and
+// the open and save dialogs.
 #include <windows.h>
 #include <commdlg.h>
 #include <richedit.h>
 
 #include <string>
 
+#include "../lifecycle/handles.h"
+#include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "editor.h"
 #include "mainwindow.h"
-#include "mainwindowimpl.h"
 #include "passphrase.h"
 
 namespace {
 
-const char emptyrefused[] = "拒絕儲存空白文件 :)";
-const char saveerror[] = "儲存檔案錯誤!";
-const char loaderror[] = "載入檔案錯誤!";
-const char newdocumentname[] = "<新文件>";
-const char replacequestion[] = "檔案已存在 - 覆蓋嗎?";
-const char unconvertible[] =
-    "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 const unsigned char utf8mark[] = {0xEF, 0xBB, 0xBF};
 
 // A plain-text file is read and written in steps of this size; reading reserves one step beyond
 // the file's reported length.
 const uint32_t filestep = 65536;
-
-// Owns a file handle for the length of one stream.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle(handle) {}
-    ~FileHandle()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle; }
-    void close()
-    {
-        CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle;
-};
 
 // The whole file into text; false when a read fails.
 bool readwhole(HANDLE file, Plaintext& text)
@@ -154,19 +126,13 @@ void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide)
     }
 }
 
-DWORD CALLBACK appendchunk(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken)
+// Writes bytes as the whole of path, replacing the file; true when all of them were written.
+// False when the file cannot be made, and then nothing is there that was not before.
+bool writetextfile(const char* path, const Plaintext& bytes)
 {
-    reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
-    *taken = count;
-    return 0;
-}
-
-// Writes bytes as the whole of path, replacing the file.
-StreamResult writetextfile(const char* path, const Plaintext& bytes)
-{
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file.valid())
-        return StreamResult::notopened;
+    UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file)
+        return false;
     uint32_t done = 0;
     while (done < bytes.size()) {
         DWORD step = bytes.size() - done < filestep ? bytes.size() - done : filestep;
@@ -176,13 +142,13 @@ StreamResult writetextfile(const char* path, const Plaintext& bytes)
         done += written;
     }
     if (done == bytes.size())
-        return StreamResult::ok;
+        return true;
     // Only an ordinary file is a partial export worth removing; a device or a pipe is left be.
     bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    file.close();
+    file.reset();
     if (disk)
         DeleteFileA(path);
-    return StreamResult::failed;
+    return false;
 }
 
 // Where the extension of path's file name starts (its last dot), or npos for a name without
@@ -261,7 +227,7 @@ bool savefiledialog(const char* pattern, HWND owner, std::string& path)
         addextension(path, pattern + 1);
         // Asked here rather than by the dialog, since only now is the final name known.
         if (!fileexists(path.c_str()) ||
-            MessageBoxA(owner, replacequestion, "Hushpad", MB_YESNO) == IDYES)
+            MessageBoxA(owner, text::replacequestion, text::caption, MB_YESNO) == IDYES)
             return true;
     }
 }
@@ -273,70 +239,73 @@ void MainWindow::recordgeometry()
     // so that the placement's workspace coordinates do not matter.
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    if (!GetWindowPlacement(impl->window, &placement)) {
-        GetWindowRect(impl->window, &placement.rcNormalPosition);
+    if (!GetWindowPlacement(window, &placement)) {
+        GetWindowRect(window, &placement.rcNormalPosition);
         placement.flags = 0;
     }
     const RECT& normal = placement.rcNormalPosition;
     windowgeometry.width = static_cast<uint32_t>(normal.right - normal.left);
     windowgeometry.height = static_cast<uint32_t>(normal.bottom - normal.top);
     windowgeometry.maximized =
-        IsZoomed(impl->window) ||
-        (IsIconic(impl->window) && (placement.flags & WPF_RESTORETOMAXIMIZED));
+        IsZoomed(window) || (IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED));
 }
 
-bool MainWindow::save()
+bool MainWindow::querysave()
 {
+    if (!modified())
+        return true;
+    switch (MessageBoxA(window, text::savequestion, text::caption, MB_YESNOCANCEL)) {
+    case IDYES:
+        return save(Destination::itscarrier);
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainWindow::save(Destination destination)
+{
+    // Refused before any dialog: there is nothing to choose a file for.
     if (textlength() == 0) {
-        showerror(emptyrefused);
+        showerror(text::emptyrefused);
         return false;
     }
     recordgeometry();
-    Document& document = *impl->document;
-    if (document.path().empty())
-        return saveas(false);
-    {
-        Plaintext text;
-        geteditortext(text);
-        document.note().settext(text);
-    }
-    if (!document.save()) {
-        showerror(saveerror);
-        return false;
-    }
-    setmodified(false);
-    return true;
-}
-
-bool MainWindow::saveas(bool readonly)
-{
-    if (textlength() == 0) {
-        showerror(emptyrefused);
-        return false;
-    }
-    recordgeometry();
-    std::string path;
-    if (!savefiledialog("*.exe", impl->window, path))
-        return false;
-    Document& document = *impl->document;
+    Document& document = *opendocument;
     SealedNote& note = document.note();
-    if (!note.haskey()) {
-        Plaintext passphrase;
-        if (!asknewpassphrase(passphrase, impl->window))
+    bool newcarrier = destination != Destination::itscarrier || document.path().empty();
+    std::string path;
+    if (newcarrier) {
+        if (!savefiledialog("*.exe", window, path))
             return false;
-        note.setkey(passphrase);
+        if (!note.haskey()) {
+            Plaintext passphrase;
+            if (!asknewpassphrase(passphrase, window))
+                return false;
+            note.setkey(passphrase);
+        }
     }
     {
         Plaintext text;
-        geteditortext(text);
+        geteditortext(editorcontrol, text);
         note.settext(text);
     }
+    if (!newcarrier) {
+        if (!document.save()) {
+            showerror(text::saveerror);
+            return false;
+        }
+        setmodified(false);
+        return true;
+    }
     bool wasreadonly = note.readonly();
+    bool readonly = destination == Destination::newreadonlycarrier;
     note.setreadonly(readonly);
     if (!document.saveas(path)) {
         // The note was not written, so it must stay what the editor and the File menu show.
         note.setreadonly(wasreadonly);
-        showerror(saveerror);
+        showerror(text::saveerror);
         return false;
     }
     setreadonly(readonly);
@@ -345,83 +314,110 @@ bool MainWindow::saveas(bool readonly)
     return true;
 }
 
-void MainWindow::newdocument()
+void MainWindow::onsave()
+{
+    save(Destination::itscarrier);
+}
+
+void MainWindow::onsaveas()
+{
+    save(Destination::newcarrier);
+}
+
+void MainWindow::onsaveasreadonly()
+{
+    save(Destination::newreadonlycarrier);
+}
+
+void MainWindow::onnew()
 {
     if (!querysave())
         return;
     setreadonly(false);
-    seteditortext(Plaintext());
-    Document& document = *impl->document;
+    seteditortext(editorcontrol, Plaintext());
+    Document& document = *opendocument;
     document.note().clearkey();
     document.note().setreadonly(false);
     document.clear();
-    settitle(newdocumentname);
+    settitle(text::newdocumentname);
 }
 
-void MainWindow::importtext()
+void MainWindow::onimporttext()
 {
     if (!querysave())
         return;
     std::string path;
-    if (!openfiledialog("文字檔案 (*.txt)", "*.txt", impl->window, path))
+    if (!openfiledialog(text::textfiles, "*.txt", window, path))
         return;
     if (streamin(path.c_str()) != StreamResult::ok)
-        showerror(loaderror);
+        showerror(text::loaderror);
 }
 
-void MainWindow::exporttext()
+void MainWindow::onexporttext()
 {
     std::string path;
-    if (!savefiledialog("*.txt", impl->window, path))
+    if (!savefiledialog("*.txt", window, path))
         return;
     Plaintext bytes;
     if (!exportbytes(bytes))
         return;
-    if (writetextfile(path.c_str(), bytes) != StreamResult::ok)
-        showerror(saveerror);
+    if (!writetextfile(path.c_str(), bytes))
+        showerror(text::saveerror);
 }
 
-void MainWindow::setpassphrase()
+void MainWindow::onsetpassphrase()
 {
     {
         Plaintext passphrase;
-        if (!asknewpassphrase(passphrase, impl->window))
+        if (!asknewpassphrase(passphrase, window))
             return;
-        impl->document->changepassphrase(passphrase);
+        opendocument->changepassphrase(passphrase);
     }
     // The text is unchanged, but the carrier still holds the old passphrase until the next save.
     setmodified(true);
 }
 
-StreamResult MainWindow::streamin(const char* path)
+LRESULT MainWindow::ondropfiles(HDROP drop)
 {
-    FileHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid())
+    UniqueDrop dropped(drop);
+    // A read-only note takes no text from a file, as Import is refused for it.
+    if (opendocument->note().readonly()) {
+        showerror(text::readonlyrefused);
+    } else if (querysave()) {
+        char path[MAX_PATH + 1] = {};
+        if (DragQueryFileA(drop, 0, path, sizeof path - 1) &&
+            streamin(path) == StreamResult::failed)
+            showerror(text::loaderror);
+    }
+    return 0;
+}
+
+MainWindow::StreamResult MainWindow::streamin(const char* path)
+{
+    UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
         return StreamResult::notopened;
     // Read all of it before the editor is touched: a read that fails part-way must not leave
     // half a file in place of the user's text.
     Plaintext text;
     if (!readwhole(file.get(), text))
         return StreamResult::failed;
-    file.close();
+    file.reset();
     TextEncoding encoding = textencoding(text);
     if (encoding == TextEncoding::ansi) {
-        streamplaintext(impl->editor, text, SF_TEXT);
+        streamplaintext(editorcontrol, text, SF_TEXT);
     } else {
         Plaintext wide;
         decodetext(text, encoding, wide);
-        streamplaintext(impl->editor, wide, SF_TEXT | SF_UNICODE);
+        streamplaintext(editorcontrol, wide, SF_TEXT | SF_UNICODE);
     }
     return StreamResult::ok;
 }
 
 bool MainWindow::exportbytes(Plaintext& bytes)
 {
-    // Twice the length holds the whole UTF-16 text, line breaks as CR LF included.
-    Plaintext wide(static_cast<uint32_t>(textlength()) * 2);
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, appendchunk};
-    SendMessageA(impl->editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
-                 reinterpret_cast<LPARAM>(&stream));
+    Plaintext wide;
+    getwidetext(editorcontrol, wide);
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     int count = static_cast<int>(wide.size() / 2);
     // No best fit: a look-alike is not the character (≠ would become =), so it counts as lost.
@@ -430,7 +426,7 @@ bool MainWindow::exportbytes(Plaintext& bytes)
                                         nullptr, &lost)
                   : 0;
     if (lost) {
-        int answer = MessageBoxA(impl->window, unconvertible, "Hushpad", MB_YESNOCANCEL);
+        int answer = MessageBoxA(window, text::unconvertible, text::caption, MB_YESNOCANCEL);
         if (answer == IDYES) {
             Plaintext body;
             toutf8(wide, body);

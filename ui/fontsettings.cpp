@@ -56,16 +56,14 @@ void writefontsettings(const std::string& face, int size) {
 }
 
 int fontheight(HWND window, int points) {
-    HDC dc = GetDC(window);
-    int height = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ReleaseDC(window, dc);
-    return height;
+    UniqueWindowDC dc(WindowDC{window, GetDC(window)});
+    return -MulDiv(points, GetDeviceCaps(dc.get().dc, LOGPIXELSY), 72);
 }
 
-HFONT makeeditorfont(const std::string& face, int points) {
-    return CreateFontA(fontheight(nullptr, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       FIXED_PITCH | FF_DONTCARE, face.c_str());
+UniqueFont makeeditorfont(const std::string& face, int points) {
+    return UniqueFont(CreateFontA(fontheight(nullptr, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                  FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, face.c_str()));
 }
 
 bool pickfont(HWND owner, std::string& face, int& size) {

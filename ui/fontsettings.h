@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "../lifecycle/handles.h"
+
 // Reads "fontface" and "fontsize" from HKEY_CURRENT_USER\Software\Quorvel\Hushpad. Each value
 // that is missing or unreadable gives its default, "Courier New" and 10; a face that does not
 // fit in 31 characters counts as missing. The size is used as stored, without a range check.
@@ -20,9 +22,9 @@ void writefontsettings(const std::string& face, int size);
 // screen when window is null: -MulDiv(points, LOGPIXELSY, 72).
 int fontheight(HWND window, int points);
 
-// A regular, fixed-pitch, TrueType-only font of face at points on the screen. The caller owns the
-// handle; null when the font cannot be made.
-HFONT makeeditorfont(const std::string& face, int points);
+// A regular, fixed-pitch, TrueType-only font of face at points on the screen; empty when the
+// font cannot be made.
+UniqueFont makeeditorfont(const std::string& face, int points);
 
 // Runs the font dialog, owned by owner, opened on the stored face and size. On OK writes the
 // chosen face and the chosen size in whole points (truncated: 10.5 gives 10) and returns true;

@@ -1,68 +1,133 @@
 // MainWindow: the program's one top-level window. Owns the window, the rich-edit editor, the
 // editor font and the Document; turns messages, commands, editor notifications, find
-// notifications and dropped files into the editor's operations.
+// notifications and dropped files into the editor's operations. The window procedure forwards
+// each message to one handler, and each command to one member through the command table; the
+// handlers live in the file of their area (mainwindow.cpp, editor.cpp, filecommands.cpp,
+// findcommands.cpp).
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 #include <richedit.h>
 
+#include <memory>
 #include <string>
 
 #include "../container/plaintext.h"
 #include "../lifecycle/document.h"
-
-class MainWindowImpl;
-
-// What a plain-text stream between a file and the editor came to.
-enum class StreamResult {
-    ok,
-    notopened,  // the file could not be opened or created; nothing changed
-    failed,     // reading or writing failed part-way; the editor or the file is as before
-};
+#include "../lifecycle/handles.h"
 
 class MainWindow {
 public:
-    // Takes ownership of document (the caller's pointer is set to null), creates, fills and shows
-    // the window: size from the note header (480 x 320 where it holds 0), maximised when the
-    // header says so, otherwise centred on the desktop; read-only editor for a read-only note.
-    // Throws std::runtime_error when the class or window cannot be made; the document is then
-    // deleted with the half-made object.
-    explicit MainWindow(Document*& document);
-    // Detaches and deletes the editor font, deletes the document.
+    // Takes document, creates, fills and shows the window: size from the note header (480 x 320
+    // where it holds 0), maximised when the header says so, otherwise centred on the desktop;
+    // read-only editor for a read-only note. Throws std::runtime_error when the class or window
+    // cannot be made; the document then goes with the half-made object.
+    explicit MainWindow(std::unique_ptr<Document> document);
+    // Destroys the window if it is still up and detaches the editor font; the document goes last.
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND handle() const;
     HWND editor() const;
+    // The open note; gone once the end of a session has closed the window.
     Document& document();
 
     // Title "Hushpad version 1.40: <name, or the document's path when name is null>", followed by
     // " [read-only]" while the note's read-only flag is set.
     void settitle(const char* name);
 
-    // True when the caller may discard the editor's text: nothing modified, or the user answered
-    // No, or Yes and the save succeeded.
-    bool querysave();
-    // Runs one command of the command table; unknown ids do nothing.
-    void oncommand(int id);
-    // One find step: selects the match, or says "No more matches." and puts the caret at the
-    // start. Before any Find it opens the Find dialog, since there is nothing to search for yet.
-    void findnext();
+private:
+    // Where a save writes: the note's own carrier (a note without one goes to a new carrier as
+    // with Save As), a new carrier, or a new read-only carrier.
+    enum class Destination { itscarrier, newcarrier, newreadonlycarrier };
 
-    // The class window procedure: finds the object through the "Hushpad::dispatch" property.
+    // The class window procedure: finds the object through the "Hushpad::dispatch" property and
+    // keeps every exception inside (the user is told, the window goes on).
     static LRESULT CALLBACK dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT wndproc(UINT message, WPARAM wparam, LPARAM lparam);
 
-    // Editor control (editor.cpp).
+    // Messages (mainwindow.cpp); each returns what the message answers.
+    LRESULT oncreate();
+    LRESULT ondestroy();
+    LRESULT onsize(int width, int height);
+    LRESULT onactivate();
+    LRESULT onclose();
+    // Log-off and shut-down ask as a close does; keeping the note refuses the end.
+    LRESULT onqueryendsession();
+    LRESULT onendsession(bool ending);
+    LRESULT onnotify(const NMHDR& header);
+    // Runs the command of the command table for id; unknown ids do nothing.
+    LRESULT oncommand(int id);
+    LRESULT oninitmenupopup(HMENU popup, int position);
+    LRESULT ondropfiles(HDROP drop);
+    // A notification of the Find dialog (findcommands.cpp).
+    LRESULT onfindrequest(const FINDREPLACEA& request);
+
+    // Commands. File (filecommands.cpp), each reporting its failures itself.
+    void onnew();
+    void onsave();
+    void onsaveas();
+    void onsaveasreadonly();
+    void onimporttext();
+    void onexporttext();
+    void onsetpassphrase();
+    void onexit();
+    // Edit (editor.cpp). Every paste (menus, Ctrl+V, Shift+Insert, WM_PASTE) lands in onpaste:
+    // the clipboard's plain text (CF_UNICODETEXT, else CF_TEXT in the ANSI code page) takes the
+    // place of the selection as one undoable step. Does nothing for a read-only editor or a
+    // clipboard without text; beeps and changes nothing when the text would pass the editor's
+    // limit.
+    void onundo();
+    void onredo();
+    void oncut();
+    void oncopy();
+    void onpaste();
+    void ondelete();
+    void onselectall();
+    void onchoosefont();
+    // Find (findcommands.cpp). onfindnext is one find step: selects the match, or says "No more
+    // matches." and puts the caret at the start. Before any Find it opens the Find dialog, since
+    // there is nothing to search for yet.
+    void onfind();
+    void onfindnext();
+    // Help.
+    void onabout();
+
+    // The save steps (filecommands.cpp). querysave: true when the caller may discard the
+    // editor's text: nothing modified, or the user answered No, or Yes and the save succeeded.
+    bool querysave();
+    // The one step of Save and Save As: refuses an empty text, records the window's geometry,
+    // asks for a new carrier's path (and a passphrase when the note has no key), seals the
+    // editor's text and writes. True with the editor unmodified; false after telling the user,
+    // or when the user cancelled; a failed write leaves the note's read-only flag as it was.
+    bool save(Destination destination);
+    // Fills windowgeometry with the window's outer size and maximised state.
+    void recordgeometry();
+    // What a plain-text stream between a file and the editor came to.
+    enum class StreamResult {
+        ok,
+        notopened,  // the file could not be opened or created; nothing changed
+        failed,     // reading or writing failed part-way; the editor or the file is as before
+    };
+    // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
+    // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
+    // the ANSI code page; the mark never enters the text. Read in full before the editor is
+    // touched, so a failed read keeps the old text.
+    StreamResult streamin(const char* path);
+    // bytes := the editor's whole text for a text file: the ANSI code page when every character
+    // converts exactly; otherwise the user is asked (Yes: UTF-8 with a byte-order mark, No: the
+    // ANSI code page with '?' for each character it lacks). False when the user cancels.
+    bool exportbytes(Plaintext& bytes);
+
+    // The editor control (editor.cpp).
     void createeditor();
-    // out becomes the editor's whole text as UTF-8 (line breaks CR LF, no terminator).
-    void geteditortext(Plaintext& out);
-    // Replaces the editor's whole text with the UTF-8 in text.
-    void seteditortext(const Plaintext& text);
-    // Applies font to the editor and takes ownership of it (the previous font is deleted).
-    // A null font leaves the editor's current font in place.
-    void setfont(HFONT font);
+    // The control's procedure in front of the class's: sends every road to a paste to onpaste.
+    static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
+    // Applies font to the editor and keeps it (the previous font is deleted once the new one is
+    // in place). A null font leaves the editor's current font in place.
+    void setfont(UniqueFont font);
     bool modified() const;
     void setmodified(bool on);
     void setreadonly(bool on);
@@ -76,33 +141,16 @@ public:
     // cannot run now.
     void filemenurules(HMENU popup);
     void editmenurules(HMENU popup);
-    // Every paste (menus, Ctrl+V, Shift+Insert, WM_PASTE) lands here: the clipboard's plain text
-    // (CF_UNICODETEXT, else CF_TEXT in the ANSI code page) takes the place of the selection as
-    // one undoable step. Does nothing for a read-only editor or a clipboard without text; beeps
-    // and changes nothing when the text would pass the editor's limit.
-    void paste();
 
-    // File commands (filecommands.cpp). Each reports its failures itself.
-    void newdocument();
-    bool save();
-    bool saveas(bool readonly);
-    void importtext();
-    void exporttext();
-    void setpassphrase();
-    // Fills windowgeometry with the window's outer size and maximised state.
-    void recordgeometry();
-    // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
-    // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
-    // the ANSI code page; the mark never enters the text. Read in full before the editor is
-    // touched, so a failed read keeps the old text.
-    StreamResult streamin(const char* path);
-    // bytes := the editor's whole text for a text file: the ANSI code page when every character
-    // converts exactly; otherwise the user is asked (Yes: UTF-8 with a byte-order mark, No: the
-    // ANSI code page with '?' for each character it lacks). False when the user cancels.
-    bool exportbytes(Plaintext& bytes);
-
-private:
-    MainWindowImpl* impl;
+    // Set at WM_CREATE, before CreateWindowExA returns.
+    HWND window = nullptr;
+    HWND editorcontrol = nullptr;
+    // WM_SETFONT does not hand the font over, so the window keeps it alive for as long as the
+    // editor shows it.
+    UniqueFont editorfont;
+    // The open note. The end of a session lets it go early, so that it is wiped before the
+    // temporary copy hands back.
+    std::unique_ptr<Document> opendocument;
 };
 
 // Places window in the middle of parent (the desktop for the main window), keeping its size.

@@ -1,15 +1,11 @@
 // The passphrase dialogs' procedures and the reading of an edit control into a Plaintext.
 #include "passphrase.h"
 
+#include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "resource.h"
 
 namespace {
-
-const char mismatch[] = "Passphrases don't match";
-const char emptyrefused[] = "密碼不能是空白的!";
-const char unusable[] = "密碼含有無法使用的字元!";
-const char nomemory[] = "記憶體不足!";
 
 // n characters of the control and the terminating zero, straight into the buffer's block, in the
 // ANSI code page as the system converts them. The opening prompt reads this way, exactly as
@@ -93,7 +89,7 @@ INT_PTR guarded(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
     try {
         return common(dialog, message, wparam, lparam, confirm);
     } catch (...) {
-        showerror(nomemory);
+        showerror(text::nomemory);
         return TRUE;
     }
 }
@@ -137,16 +133,16 @@ void confirmnew(HWND dialog) {
     // Compared before conversion, so that entries which differ only in a character the code page
     // lacks are not taken for a match.
     if (!Plaintext::equals(first, second)) {
-        showerror(mismatch);
+        showerror(text::passphrasemismatch);
         return;
     }
     if (first.size() == 0) {
-        showerror(emptyrefused);
+        showerror(text::emptypassphrase);
         return;
     }
     Plaintext bytes;
     if (!toansi(first, bytes)) {
-        showerror(unusable);
+        showerror(text::unusablepassphrase);
         return;
     }
     target(dialog).swap(bytes);

@@ -83,4 +83,29 @@ TEST(HandleOwners, ClosingKeepsTheLastError) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
+// A paste that left the clipboard open would shut every other program out of it, and one that
+// left the clipboard's block locked would pin it, until Hushpad ends.
+TEST(HandleOwners, GiveBackTheClipboardAndLockedBlocks) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_TRUE(block);
+    {
+        ASSERT_TRUE(GlobalLock(block));
+        UniqueGlobalLock locked(block);
+        EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 1u);
+    }
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u) << "the lock is given back";
+    EXPECT_EQ(GlobalFree(block), nullptr);
+
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_TRUE(window);
+    {
+        UniqueClipboard clipboard(OpenClipboard(window) != FALSE);
+        ASSERT_TRUE(clipboard);
+        EXPECT_EQ(GetOpenClipboardWindow(), window);
+    }
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr) << "the clipboard is closed";
+    DestroyWindow(window);
+}
+
 }  // namespace

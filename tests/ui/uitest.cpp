@@ -2,6 +2,8 @@
 #include "uitest.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "../../container/aes.h"
@@ -458,10 +460,10 @@ LocalWindow::~LocalWindow()
 DWORD WINAPI LocalWindow::run(void* context)
 {
     auto self = static_cast<LocalWindow*>(context);
-    auto document = new Document;
+    auto document = std::make_unique<Document>();
     if (self->prepare)
         self->prepare(*document);
-    MainWindow window(document);
+    MainWindow window(std::move(document));
     self->main = window.handle();
     self->editor = window.editor();
     SetEvent(self->ready);

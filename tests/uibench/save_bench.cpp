@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "carrierfile.h"
 #include "document.h"
 #include "driver.h"
+#include "editor.h"
 #include "file.h"
 #include "fileenddata.h"
 #include "mainwindow.h"
 #include "plaintext.h"
+#include "resource.h"
 #include "sealednote.h"
 #include "startup.h"
 
@@ -39,6 +42,12 @@ void pump() {
     }
 }
 
+// The Save command as the File menu gives it; the editor is unmodified afterwards only when the
+// carrier was written.
+void savecommand(MainWindow& window) {
+    SendMessageA(window.handle(), WM_COMMAND, IDM_SAVE, 0);
+}
+
 // The read-back check is two steps of its own: reading the trailer back and comparing it, and
 // deciphering the note to prove the key opens it.
 enum Stage { textout, seal, copy, write, readback, keycheck, replace, stagecount };
@@ -51,7 +60,7 @@ void timestages(MainWindow& window, const std::string& destination,
     SealedNote& note = window.document().note();
     double t = uibench::now();
     Plaintext text;
-    window.geteditortext(text);
+    geteditortext(window.editor(), text);
     double t1 = uibench::now();
     note.settext(text);
     double t2 = uibench::now();
@@ -136,12 +145,14 @@ int main(int argc, char** argv) {
     Plaintext passphrase;
     passphrase.append("bench", 6);
 
-    Document* document = new Document;
+    auto document = std::make_unique<Document>();
     document->note().setkey(passphrase);
-    MainWindow window(document);
-    window.seteditortext(text);
+    MainWindow window(std::move(document));
+    HWND editor = window.editor();
+    seteditortext(editor, text);
     pump();
-    if (window.textlength() != uibench::notelength) fail("the editor does not hold the note");
+    if (SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) != uibench::notelength)
+        fail("the editor does not hold the note");
     std::string carrier = folder + "note.exe";
     // Binds the document to its carrier, so Save writes there without a dialog.
     window.document().note().settext(text);
@@ -149,11 +160,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> save, floor, stages[stagecount];
     // One unmeasured save first: it brings the program file and the carrier into the cache.
-    window.save();
+    savecommand(window);
     for (int run = 0; run < runs; ++run) {
         double t0 = uibench::now();
-        window.setmodified(true);
-        if (!window.save() || window.modified()) fail("Save failed");
+        SendMessageA(editor, EM_SETMODIFY, TRUE, 0);
+        savecommand(window);
+        if (SendMessageA(editor, EM_GETMODIFY, 0, 0)) fail("Save failed");
         save.push_back(uibench::now() - t0);
         pump();
         timestages(window, carrier, stages);
