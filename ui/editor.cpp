@@ -13,6 +13,7 @@
 
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
+#include "../lifecycle/startup.h"
 #include "about.h"
 #include "fontsettings.h"
 #include "mainwindow.h"
@@ -218,7 +219,13 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
 {
     auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
     if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
-        self->onpaste();
+        // A paste runs out of memory before it touches the text; the exception must not unwind
+        // through the control and the system's code.
+        try {
+            self->onpaste();
+        } catch (...) {
+            showerror(text::nomemory);
+        }
         return 0;
     }
     if (message == WM_NCDESTROY)

@@ -132,4 +132,52 @@ TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
     EXPECT_GT(failures, 5) << "the walk must reach into the save";
 }
 
+// An exception from a paste unwound through the rich-edit control's own code, which ends the
+// program: the paste's text is copied off the clipboard into the heap before anything changes.
+TEST_F(LowMemorySave, AFailingPasteLeavesTheTextAndTheWindowGoesOn)
+{
+    const wchar_t pasted[] = L"pasted ";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof pasted);
+    std::memcpy(GlobalLock(block), pasted, sizeof pasted);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        LocalWindow window;
+        ASSERT_TRUE(window.main);
+        type(window.editor, "kept");
+        SendMessageA(window.editor, EM_SETSEL, 0, 0);
+
+        countdown = n;
+        armedthread = GetWindowThreadProcessId(window.main, nullptr);
+        // Sent, so the paste has run when this returns, unless a box holds it: then the boxes
+        // are answered below.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window.editor, WM_PASTE, 0, 0, SMTO_NORMAL, 500, &ignored);
+        std::vector<std::string> boxes = answerboxes(window.main);
+        armedthread = 0;
+        bool reached = countdown.load() <= 0;
+        countdown = 0;
+
+        ASSERT_TRUE(IsWindow(window.main)) << "the window did not go on";
+        if (!reached) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(editortext(window.editor), "pasted kept");
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(editortext(window.editor), "kept") << "a failed paste changed the text";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "記憶體不足!");
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(failures, 0) << "the walk must reach into the paste";
+}
+
 }  // namespace
