@@ -139,7 +139,7 @@ MainWindow::MainWindow(Document*& document) : impl(new MainWindowImpl)
     SealedNote& note = impl->document->note();
     {
         Plaintext text;
-        note.gettext(text);
+        impl->document->taketext(text);
         seteditortext(text);
     }
     setmodified(false);

@@ -11,7 +11,8 @@
 #include "carriers.h"
 #include "document.h"
 #include "driver.h"
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 #include "startup.h"
 
 namespace {

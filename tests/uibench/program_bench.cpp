@@ -19,7 +19,7 @@
 
 #include "aes.h"
 #include "benchtext.h"
-#include "carrierfile.h"
+#include "carrier.h"
 #include "driver.h"
 #include "plaintext.h"
 #include "sealednote.h"
