@@ -63,6 +63,17 @@ TEST_F(FileOpenRefused, MissingFileForWritingIsCreatedEmptyAndExistingOneKept) {
     EXPECT_EQ(get(old), counting(50));
 }
 
+TEST_F(FileOpenRefused, MissingFileForUpdateIsRefusedAndNotCreated) {
+    std::string absent = path("absent.bin");
+    {
+        file f(absent.c_str(), FileMode::update);
+        const unsigned char byte = 1;
+        EXPECT_FALSE(f.write(&byte, 1));
+        EXPECT_FALSE(f.flush());
+    }
+    EXPECT_FALSE(fs::exists(absent));
+}
+
 using FileTransfer = FileTest;
 
 TEST_F(FileTransfer, ReadsAndWritesWholeBlocksOnly) {
