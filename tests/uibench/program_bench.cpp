@@ -155,9 +155,8 @@ void makecarrier(const std::string& program, const std::string& carrier) {
     SealedNote note;
     note.setkey(key);
     note.settext(text);
-    std::string tmp = carrier + ".tmp";
-    if (!copywritable(program.c_str(), tmp.c_str()) ||
-        finishcarrier(note, tmp, carrier) != CarrierWrite::ok)
+    NamedTemporary tmp;
+    if (savecarrier(note, ProgramPart::wholefile(program.c_str()), carrier, tmp) != CarrierWrite::ok)
         fail("cannot write the benchmark carrier");
 }
 
