@@ -5,9 +5,9 @@
 #include <string>
 
 #include "carrier.h"
-#include "carrierfile.h"
-#include "file.h"
+#include "diagnosis.h"
 #include "notetext.h"
+#include "os.h"
 #include "passphrase.h"
 #include "plaintext.h"
 #include "sealednote.h"
@@ -24,18 +24,28 @@ const char* yesno(bool on) {
     return on ? "yes" : "no";
 }
 
+// readcarrier behind the tool's own first check: anything but a regular file is refused before
+// the container opens it, which would wait on a FIFO. False for such a file, with kind saying
+// what it is.
+bool readregular(const std::string& path, SealedNote& note, CarrierInfo& info, std::string& kind) {
+    if (checkregular(path, kind) == FileOpen::notregular) return false;
+    info = readcarrier(path, note);
+    return true;
+}
+
 // Opens path's note for a command that needs one; false after reporting why there is none.
 bool loadnote(const std::string& path, SealedNote& note, CarrierInfo& info, int& code) {
-    info = inspectcarrier(path, note);
     code = exitfailed;
+    std::string kind;
+    if (!readregular(path, note, info, kind)) {
+        fail(path + ": not a regular file (" + kind + ")");
+        return false;
+    }
     switch (info.state) {
     case CarrierState::note:
         return true;
     case CarrierState::missing:
         fail(path + ": no such file");
-        return false;
-    case CarrierState::notregular:
-        fail(path + ": not a regular file (" + info.problem + ")");
         return false;
     case CarrierState::unreadable:
         fail(path + ": cannot be read (in use by another program, or no permission)");
@@ -44,7 +54,7 @@ bool loadnote(const std::string& path, SealedNote& note, CarrierInfo& info, int&
         fail(path + ": holds no note (no trailer at the end of the file)");
         return false;
     case CarrierState::damaged:
-        fail(path + ": damaged note: " + info.problem);
+        fail(path + ": damaged note: " + damagetext(info, note));
         return false;
     }
     return false;
@@ -84,21 +94,23 @@ bool setnewkey(const Options& options, SealedNote& note, int& code) {
 }
 
 // Writes the first programlength bytes of programsource and the note behind them as destination
-// (its links already followed), through a temporary copy in destination's folder that is
-// verified before it replaces it. shown is destination as the user named it.
-int savecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
-                const std::string& permissionsfrom, const std::string& destination,
-                const std::string& shown) {
-    const std::string unchanged = pathexists(destination) ? "; " + shown + " is unchanged" : "";
+// (its links already followed), through the container's save road with a temporary file in
+// destination's folder. shown is destination as the user named it.
+int writecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
+                 const std::string& permissionsfrom, const std::string& destination,
+                 const std::string& shown) {
+    const std::string unchanged =
+        fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
     removestale(destination, programsource, programlength);
-    TemporaryFile tmp;
-    if (!tmp.create(destination, carriermode(permissionsfrom)))
-        return fail("could not create a temporary file beside " + shown + unchanged);
-    if (!copyprefix(programsource.c_str(), tmp.path().c_str(), programlength))
-        return fail("could not copy the program to a temporary file beside " + shown + unchanged);
-    switch (completecarrier(note, tmp.path())) {
+    TemporaryFile tmp(carriermode(permissionsfrom));
+    switch (savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
+                        destination, tmp)) {
     case CarrierWrite::ok:
-        break;
+        return exitok;
+    case CarrierWrite::createfailed:
+        return fail("could not create a temporary file beside " + shown + unchanged);
+    case CarrierWrite::copyfailed:
+        return fail("could not copy the program to a temporary file beside " + shown + unchanged);
     case CarrierWrite::trailerfailed:
         return fail("could not write the note into a temporary file beside " + shown + unchanged);
     case CarrierWrite::verifyfailed:
@@ -106,10 +118,8 @@ int savecarrier(const SealedNote& note, const std::string& programsource, uint32
     case CarrierWrite::replacefailed:
         break;
     }
-    if (!tmp.commit(destination))
-        return fail("could not replace " + shown +
-                    " (in use by another program, or no permission); it is unchanged");
-    return exitok;
+    return fail("could not replace " + shown +
+                " (in use by another program, or no permission); it is unchanged");
 }
 
 // Follows the links in path to the file a save must replace; false after reporting.
@@ -184,11 +194,10 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
 }  // namespace
 
 int runinfo(const Options& options) {
-    const std::string& path = options.paths[0];
     SealedNote note;
     CarrierInfo info;
     int code;
-    if (!loadnote(path, note, info, code)) return code;
+    if (!loadnote(options.paths[0], note, info, code)) return code;
     std::printf("note: yes\n"
                 "trailer offset: %u\n"
                 "trailer length: %u\n"
@@ -246,8 +255,8 @@ int runread(const Options& options) {
     }
     // The text goes into a file beside the target that takes its place only when complete;
     // natively it has no name until then, so even a killed process leaves no clear text.
-    TemporaryFile tmp;
-    if (!tmp.create(target, outputmode(target)))
+    TemporaryFile tmp(outputmode(target));
+    if (!tmp.create(target))
         return fail(options.output + ": cannot be created");
     if (tmp.write(output.data(), output.size()) && tmp.commit(target)) return exitok;
     tmp.discard();
@@ -265,7 +274,9 @@ int runwrite(const Options& options) {
     if (!savetarget(path, target, code)) return code;
     if (!options.input.empty() && !distinct(options.input, path, code)) return code;
     SealedNote note;
-    CarrierInfo info = inspectcarrier(target, note);
+    CarrierInfo info;
+    std::string kind;
+    if (!readregular(target, note, info, kind)) return fail(path + ": not a regular file (" + kind + ")");
     std::string program;
     uint32_t programlength = 0;
     switch (info.state) {
@@ -301,8 +312,8 @@ int runwrite(const Options& options) {
     }
     note.settext(text);
     if (options.readonly) note.setreadonly(true);
-    return savecarrier(note, program, programlength,
-                       info.state == CarrierState::note ? target : std::string(), target, path);
+    return writecarrier(note, program, programlength,
+                        info.state == CarrierState::note ? target : std::string(), target, path);
 }
 
 int runpasswd(const Options& options) {
@@ -320,14 +331,16 @@ int runpasswd(const Options& options) {
     if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
     if (!setnewkey(options, note, code)) return code;
     note.settext(text);
-    return savecarrier(note, target, info.offset, target, target, path);
+    return writecarrier(note, target, info.offset, target, target, path);
 }
 
 int runstrip(const Options& options) {
     const std::string& path = options.paths[0];
     const std::string& out = options.paths[1];
     SealedNote note;
-    CarrierInfo info = inspectcarrier(path, note);
+    CarrierInfo info;
+    std::string kind;
+    if (!readregular(path, note, info, kind)) return fail(path + ": not a regular file (" + kind + ")");
     int code;
     // Only the end header has to be sound: it alone says where the program ends.
     if (!info.trailer) {
@@ -337,20 +350,19 @@ int runstrip(const Options& options) {
     std::string target;
     if (!savetarget(out, target, code) || !distinct(path, target, code)) return code;
     removestale(target, path, info.offset);
-    TemporaryFile tmp;
-    if (!tmp.create(target, carriermode(path)))
+    TemporaryFile tmp(carriermode(path));
+    switch (saveprogram(ProgramPart::prefix(path.c_str(), info.offset), target, tmp)) {
+    case CarrierWrite::ok:
+        return exitok;
+    case CarrierWrite::createfailed:
         return fail("could not create a temporary file beside " + out);
-    if (!copyprefix(path.c_str(), tmp.path().c_str(), info.offset))
+    case CarrierWrite::copyfailed:
         return fail("could not copy the program to a temporary file beside " + out);
-    // The rename below is made durable, so the bytes it names must be on the disk first: after a
-    // crash OUT would otherwise be a short or empty file in place of a good one.
-    bool flushed;
-    {
-        file copy(tmp.path().c_str(), true, true);
-        flushed = copy.flush();
+    case CarrierWrite::trailerfailed:
+    case CarrierWrite::verifyfailed:
+        return fail("could not write the program beside " + out + " to the disk");
+    case CarrierWrite::replacefailed:
+        break;
     }
-    if (!flushed) return fail("could not write the program beside " + out + " to the disk");
-    if (!tmp.commit(target))
-        return fail("could not replace " + out + " (in use by another program, or no permission)");
-    return exitok;
+    return fail("could not replace " + out + " (in use by another program, or no permission)");
 }

@@ -1,13 +1,32 @@
-// Reading a line of a passphrase source, the same on every platform.
+// Reading from a descriptor, the same on every platform: a whole stream with a limit, and a line
+// of a passphrase source.
 #include "notetext.h"
-#include "platform.h"
+#include "os.h"
 #include "system.h"
+
+ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
+    uint32_t start = out.size();
+    for (;;) {
+        uint32_t used = out.size();
+        // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
+        uint32_t left = limit - (used - start) + 1;
+        makeroom(out, left < 65536 ? left : 65536);
+        uint32_t room = out.capacity() - used;
+        if (room > left) room = left;
+        int got = readsome(fd, out.data() + used, room);
+        if (got < 0) return ReadAll::failed;
+        if (got == 0) return ReadAll::ok;
+        // The bytes are already in the block; resize only declares them used.
+        out.resize(used + static_cast<uint32_t>(got));
+        if (out.size() - start > limit) return ReadAll::toolong;
+    }
+}
 
 LineRead readline(int fd, Plaintext& line) {
     bool any = false;
     for (;;) {
         unsigned char c;
-        int got = readbyte(fd, c);
+        int got = readsome(fd, &c, 1);
         if (got < 0) return LineRead::failed;
         if (got == 0) break;
         any = true;

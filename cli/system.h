@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "carrier.h"
 #include "plaintext.h"
 
 // Puts the standard streams into the state the tool needs: binary on Windows, so that neither
@@ -32,19 +33,20 @@ bool closedescriptor(int fd);
 enum class ReadAll { ok, failed, toolong };
 // Everything up to the end of the stream, appended to out, but never more than limit bytes:
 // toolong as soon as a byte beyond them arrives, so that /dev/zero on standard input or a huge
-// file ends in a refusal instead of exhausting memory.
+// file ends in a refusal instead of exhausting memory. Portable, in lines.cpp.
 ReadAll readall(int fd, Plaintext& out, uint32_t limit);
 // All n bytes, retrying short writes; false on a write error. On Windows a descriptor that is
 // the console gets the bytes, UTF-8, as the characters they encode.
 bool writeall(int fd, const unsigned char* data, uint32_t n);
 
-// One byte from fd: 1 when read, 0 at the end of the stream, -1 on an error.
-int readbyte(int fd, unsigned char& c);
+// Up to n bytes from fd into buffer, in binary mode, in one read (natively retried after a
+// signal): how many arrived, 0 at the end of the stream, -1 on an error.
+int readsome(int fd, unsigned char* buffer, uint32_t n);
 
 enum class LineRead { line, end, failed };
 // One line from fd, read a byte at a time so that nothing behind the line is consumed (the next
 // question reads the next line). line receives the bytes without the LF or CR LF that end it.
-// end: the stream ended before a single byte.
+// end: the stream ended before a single byte. Portable, in lines.cpp.
 LineRead readline(int fd, Plaintext& line);
 
 enum class TerminalRead { ok, noterminal, failed };
@@ -63,14 +65,9 @@ enum class Conversion { ok, notutf8, unrepresentable, nocodepage };
 // empty.
 Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out);
 
-// True when something exists under path.
-bool pathexists(const std::string& path);
-// The folder holding the running tool, with its trailing separator.
+// The folder holding the running tool, with its trailing separator. (Whether a path exists and
+// where its folder part ends are the container's: fileexists and dirpartsize in os.h.)
 std::string programfolder();
-// The folder part of path up to and including its last separator ('/' natively; '\\', '/' or a
-// drive's ':' on Windows, where a trail byte 0x5C of a DBCS character is no separator); empty
-// when it has none.
-std::string folderpart(const std::string& path);
 // The permission bits for the copy that replaces from: its own plus write permission for its
 // owner, as a carrier that cannot be written could not be saved again; with from empty or
 // missing, those of a fresh program copy (0755). Unused on Windows, where a carrier must not
@@ -94,29 +91,35 @@ bool resolvelinks(const std::string& path, std::string& resolved);
 // it has no name until it is complete, so a killed process leaves nothing. Elsewhere it is
 // named .hushpad-cli-XXXXXXXX.tmp (a pattern only this tool makes) and, natively, holds an
 // exclusive lock while in use, so that removestale can tell a stale one from a save under way.
-// Destroying it without commit removes it.
-class TemporaryFile {
+// Destroying it without commit removes it. It is the temporary the tool hands the container's
+// save road (carrier.h).
+class TemporaryFile : public CarrierTemporary {
 public:
-    TemporaryFile() = default;
-    ~TemporaryFile() { discard(); }
+    // mode: the permission bits it is made with (natively).
+    explicit TemporaryFile(unsigned mode) : mode(mode) {}
+    ~TemporaryFile() override { discard(); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Makes an empty file beside destination (links in destination already followed) with the
-    // permission bits mode (natively). False when none can be made there.
-    bool create(const std::string& destination, unsigned mode);
+    // Makes an empty file beside destination (links in destination already followed). False
+    // when none can be made there.
+    bool create(const std::string& destination) override;
     // A path through which the container's file layer opens it while it exists
     // (/proc/self/fd/N for one without a name).
-    const std::string& path() const { return name; }
+    const std::string& path() const override { return name; }
     // Appends n bytes; false on a write error (a full disk, a file-size limit).
     bool write(const unsigned char* data, uint32_t n);
     // Forces it to the disk, gives it a name if it has none, and replaces destination with it in
     // one step. On false destination is as it was and nothing of this file remains.
-    bool commit(const std::string& destination);
+    bool commit(const std::string& destination) override;
     // Removes it; nothing of it remains.
-    void discard();
+    void discard() override;
 
 private:
+    // The last step of commit, once the file has a name (linked): replaces destination by it.
+    bool moveonto(const std::string& destination);
+
+    unsigned mode;
     int fd = -1;         // natively the open file; -1 on Windows, where it is reopened by name
     std::string name;    // what path() gives
     std::string linked;  // its name in the folder, once it has one
@@ -128,3 +131,11 @@ private:
 // bytes of program, that is the bare program a save copies first.
 void removestale(const std::string& destination, const std::string& program,
                  uint32_t programlength);
+
+// The name of a temporary file of this tool in folder: folder + ".hushpad-cli-XXXXXXXX.tmp",
+// eight upper-case hex digits from the system's random generator (temporaryfile.cpp).
+std::string tooltempname(const std::string& folder);
+// True when name (without its folder) has that pattern, which only this tool makes.
+bool istooltempname(const char* name);
+// folder + ".hushpad-cli-*.tmp", for a search of the folder.
+std::string tooltempglob(const std::string& folder);

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "platform.h"
+#include "bytes.h"
+#include "os.h"
 
 // The tables and the word-wise loads assume the block's first byte lands in a word's low bits.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -158,15 +159,8 @@ struct Words {
 };
 
 struct Bytes {
-    static uint32_t load(const unsigned char* p) {
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
-    static void store(unsigned char* p, uint32_t v) {
-        p[0] = (unsigned char)v;
-        p[1] = (unsigned char)(v >> 8);
-        p[2] = (unsigned char)(v >> 16);
-        p[3] = (unsigned char)(v >> 24);
-    }
+    static uint32_t load(const unsigned char* p) { return dec32le(p); }
+    static void store(unsigned char* p, uint32_t v) { enc32le(p, v); }
 };
 
 // A schedule that was never set up (rounds 0) turns the block operation into a no-op, as a

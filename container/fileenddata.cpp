@@ -3,25 +3,8 @@
 
 #include <cstdint>
 
-#include "file.h"
-
-namespace {
-
-constexpr uint32_t endmarker = 0xDEADBEEF;
-constexpr uint32_t endheadersize = 8;
-
-uint32_t getu32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void putu32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-}  // namespace
+#include "bytes.h"
+#include "os.h"
 
 class FileEndDataImpl {
 public:
@@ -49,15 +32,15 @@ void FileEndData::readheader() {
     impl->found = false;
     impl->offset = 0;
     impl->length = 0;
-    file f(impl->path.c_str(), false, false);
+    file f(impl->path.c_str(), FileMode::read);
     uint32_t size = f.size();
     // Files of 2 GiB and more cannot be carriers: seeks stop at 2^31 - 1.
     if (size < endheadersize || size - endheadersize > INT32_MAX) return;
     if (!f.seek(static_cast<int32_t>(size - endheadersize))) return;
     unsigned char end[endheadersize];
     if (!f.read(end, endheadersize)) throw FEDError("FileEndData::readheader");
-    if (getu32(end) != endmarker) return;
-    uint32_t length = getu32(end + 4);
+    if (dec32le(end) != FileEndData::endmarker) return;
+    uint32_t length = dec32le(end + 4);
     // The size is asked again as the format prescribes; the smaller of the two answers bounds the
     // length, so a file that changed in between (or a failing query) cannot make offset wrap.
     uint32_t again = f.size();
@@ -75,7 +58,7 @@ uint32_t FileEndData::length() const { return impl->length; }
 
 bool FileEndData::read(std::vector<unsigned char>& out) {
     if (!impl->found) return false;
-    file f(impl->path.c_str(), false, false);
+    file f(impl->path.c_str(), FileMode::read);
     if (!f.seek(static_cast<int32_t>(impl->offset))) return false;
     out.assign(impl->length, 0);
     if (impl->length == 0) return true;
@@ -85,9 +68,9 @@ bool FileEndData::read(std::vector<unsigned char>& out) {
 bool FileEndData::write(const std::vector<unsigned char>& data) {
     if (impl->readonly) return false;
     unsigned char end[endheadersize];
-    putu32(end, endmarker);
-    putu32(end + 4, static_cast<uint32_t>(data.size()));
-    file f(impl->path.c_str(), true, true);
+    enc32le(end, FileEndData::endmarker);
+    enc32le(end + 4, static_cast<uint32_t>(data.size()));
+    file f(impl->path.c_str(), FileMode::update);
     if (!impl->found) impl->offset = f.size();
     // A failed seek would leave the position at 0 and put the trailer over the program itself.
     if (impl->offset > INT32_MAX || !f.seek(static_cast<int32_t>(impl->offset))) return false;

@@ -21,6 +21,10 @@ public:
         const char* text;
     };
 
+    // The end header: the marker, then the trailer length, each a little-endian 32-bit word.
+    static constexpr uint32_t endmarker = 0xDEADBEEF;
+    static constexpr uint32_t endheadersize = 8;
+
     // Looks for the end header at once (readheader). May raise FEDError.
     // Readers pass readonly true; only the save pipeline passes false.
     FileEndData(const std::string& path, bool readonly);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <new>
 
-#include "platform.h"
+#include "os.h"
 
 class PlaintextImpl {
 public:

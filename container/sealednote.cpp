@@ -5,8 +5,9 @@
 #include <new>
 
 #include "aes.h"
-#include "platform.h"
+#include "bytes.h"
 #include "sha256.h"
+#include "os.h"
 
 namespace {
 
@@ -16,25 +17,12 @@ const unsigned char magic[8] = {'H', 'U', 'S', 'H', 'P', 'D', '*', '2'};
 enum : uint32_t {
     offdigest = 8,
     offiv = 40,
-    offpaddedlength = 56,
+    offpaddedlength = SealedNote::paddedlengthat,
     offtextlength = 60,
     offflags = 64,
     offwidth = 68,
     offheight = 72,
 };
-
-uint32_t get32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 // n rounded up to a multiple of block; 0 gives a whole block.
 uint32_t roundup(uint32_t n, uint32_t block)
@@ -80,8 +68,8 @@ public:
     SealedNoteImpl(const SealedNoteImpl&) = delete;
     SealedNoteImpl& operator=(const SealedNoteImpl&) = delete;
 
-    uint32_t field(uint32_t offset) const { return get32(header + offset); }
-    void setfield(uint32_t offset, uint32_t value) { put32(header + offset, value); }
+    uint32_t field(uint32_t offset) const { return dec32le(header + offset); }
+    void setfield(uint32_t offset, uint32_t value) { enc32le(header + offset, value); }
 
     void setflag(uint32_t bit, bool on)
     {
@@ -184,7 +172,7 @@ bool SealedNote::parse(const std::vector<unsigned char>& data)
     if (std::memcmp(data.data(), magic, sizeof magic) != 0)
         return false;
     // In 64 bits: a paddedlength near 2^32 must not wrap round to a size that matches.
-    uint64_t padded = get32(data.data() + offpaddedlength);
+    uint64_t padded = dec32le(data.data() + offpaddedlength);
     if (data.size() != headersize + padded)
         return false;
     // The payload first: if its copy cannot be allocated, the note keeps its old header too.

@@ -16,6 +16,8 @@ public:
     static constexpr uint32_t headersize = 76;
     static constexpr uint32_t flagreadonly = 1;
     static constexpr uint32_t flagmaximized = 2;
+    // Where the header keeps paddedlength, for a reader that words why parse refused data.
+    static constexpr uint32_t paddedlengthat = 56;
 
     // Empty payload, zero key, no key; header all zero but the magic "HUSHPD*2".
     SealedNote();

@@ -4,22 +4,12 @@
 
 #include <cstring>
 
-#include "platform.h"
+#include "bytes.h"
+#include "os.h"
 
 namespace {
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t load32be(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-inline void store32be(unsigned char* p, uint32_t v) {
-    p[0] = (unsigned char)(v >> 24);
-    p[1] = (unsigned char)(v >> 16);
-    p[2] = (unsigned char)(v >> 8);
-    p[3] = (unsigned char)v;
-}
 
 // The sigma functions nest their rotations (rotr(x ^ rotr(x, 9), 11) is rotr(x, 11) ^ rotr(x, 20)),
 // which saves a copy and an XOR each on processors whose rotate overwrites its operand.
@@ -44,7 +34,7 @@ inline uint32_t choose(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y 
 // Rounds 0 to 15 take their schedule word straight from the block.
 #define FIRST(a, b, c, d, e, f, g, h, i, k, x, y)     \
     do {                                              \
-        w[i] = load32be(block + 4 * (i));             \
+        w[i] = dec32be(block + 4 * (i));             \
         ROUND(a, b, c, d, e, f, g, h, k, w[i], x, y); \
     } while (0)
 
@@ -200,15 +190,15 @@ void Sha256::update(const void* data, uint32_t len) {
 
 void Sha256::finish(unsigned char out[32]) {
     unsigned char length[8];
-    store32be(length, (totalhigh << 3) | (total >> 29));
-    store32be(length + 4, total << 3);
+    enc32be(length, (totalhigh << 3) | (total >> 29));
+    enc32be(length + 4, total << 3);
 
     uint32_t last = total & 63;
     update(padding, last < 56 ? 56 - last : 120 - last);
     update(length, 8);
 
     for (int i = 0; i < 8; ++i)
-        store32be(out + 4 * i, state[i]);
+        enc32be(out + 4 * i, state[i]);
     securewipe(buffer, sizeof buffer);
 }
 

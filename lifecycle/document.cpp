@@ -3,10 +3,7 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "carrierfile.h"
-#include "fileenddata.h"
+#include "carrier.h"
 #include "messages.h"
 #include "startup.h"
 
@@ -16,6 +13,8 @@ class DocumentImpl {
 public:
     SealedNote note;
     std::string path;
+    Plaintext opened;         // the text deciphered when the note opened, until taken
+    bool hasopened = false;
 };
 
 Document::Document() : impl(new DocumentImpl) {}
@@ -32,16 +31,30 @@ const std::string& Document::path() const {
     return impl->path;
 }
 
-bool Document::load(const std::string& path) {
-    FileEndData trailer(path, true);
-    if (!trailer.found()) return false;
-    std::vector<unsigned char> data;
+bool Document::load(const std::string& path, CarrierInfo* info) {
     // The copy of the name is made before the note changes: a note from one carrier under the
     // name of another would be saved over the wrong file.
     std::string newpath = path;
-    if (!trailer.read(data) || !impl->note.parse(data)) return false;
+    CarrierInfo found = readcarrier(path, impl->note);
+    if (info) *info = found;
+    if (!found.parsed) return false;
     impl->path.swap(newpath);
+    // A text opened from an earlier note is not this one's.
+    impl->opened.clear();
+    impl->hasopened = false;
     return true;
+}
+
+void Document::taketext(Plaintext& out) {
+    if (!impl->hasopened) {
+        Plaintext text;
+        impl->note.gettext(text);
+        out.swap(text);
+        return;
+    }
+    out.swap(impl->opened);
+    impl->opened.clear();
+    impl->hasopened = false;
 }
 
 bool Document::save() {
@@ -60,6 +73,8 @@ bool Document::saveas(const std::string& destination) {
 
 void Document::clear() {
     impl->path.clear();
+    impl->opened.clear();
+    impl->hasopened = false;
     impl->note.settext(Plaintext());
 }
 
@@ -76,9 +91,16 @@ void Document::changepassphrase(const Plaintext& passphrase) {
 
 namespace {
 
-// Sets each zero-terminated form of the entry as the key in turn until one opens the note. False
-// with the last form's key set when none does.
-bool trykeys(SealedNote& note, const Plaintext& forms) {
+// Whether the note opens under its key; a note with a payload is deciphered once, into text. The
+// empty note keeps no text to hand on and opens as checkkey says.
+bool opens(const SealedNote& note, Plaintext& text) {
+    if (!note.haskey()) return false;
+    return note.isempty() ? note.checkkey() : note.gettext(text);
+}
+
+// Sets each zero-terminated form of the entry as the key in turn until one opens the note, whose
+// text goes into text. False with the last form's key set when none does.
+bool trykeys(SealedNote& note, const Plaintext& forms, Plaintext& text) {
     const unsigned char* bytes = forms.data();
     uint32_t start = 0;
     for (uint32_t i = 0; i < forms.size(); ++i) {
@@ -86,66 +108,50 @@ bool trykeys(SealedNote& note, const Plaintext& forms) {
         Plaintext form;
         form.append(bytes + start, i + 1 - start);
         note.setkey(form);
-        if (note.checkkey()) return true;
+        if (opens(note, text)) return true;
         start = i + 1;
     }
     return false;
 }
 
-// The save pipeline proper. ours turns true once tmp names a file this save made, so that the
-// caller removes it on an exception and never a file of the user's that a drawn name hit.
-bool writecarrierto(Document& document, const std::string& destination, std::string& tmp,
-                    bool& ours) {
-    // A file of the user's that happens to carry a temporary name must not be overwritten (and
-    // then removed when the copy fails).
-    if (destination.size() >= MAX_PATH ||
-        !freetempname(dirpart(destination), "Hushpad", "tmp", tmp))
-        return false;
-    ours = true;
-    if (!copywritable(startupstate.selfpath, tmp.c_str())) {
-        // CopyFileA may leave a partial file behind when it fails half way.
-        removefile(tmp.c_str());
-        return false;
-    }
-    SealedNote& note = document.note();
-    note.setwindowsize(windowgeometry.width, windowgeometry.height);
-    note.setmaximized(windowgeometry.maximized);
-    return finishcarrier(note, tmp, destination) == CarrierWrite::ok;
-}
-
 }  // namespace
 
 OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask) {
-    try {
-        FileEndData trailer(path, true);
-        if (!trailer.found()) return OpenResult::notrailer;
-        if (!document.load(path)) {
-            showerror(text::loaderror);
-            return OpenResult::failed;
-        }
-    } catch (const FEDError&) {
+    CarrierInfo info;
+    if (!document.load(path, &info)) {
+        // No end header at all is the caller's to report; anything found there that is no note
+        // is reported here.
+        if (!info.trailer && info.state != CarrierState::damaged) return OpenResult::notrailer;
         showerror(text::loaderror);
         return OpenResult::failed;
     }
     SealedNote& note = document.note();
-    if (note.checkkey()) return OpenResult::opened;
-    for (;;) {
-        Plaintext forms;
-        if (!ask(forms)) return OpenResult::cancelled;
-        if (trykeys(note, forms)) return OpenResult::opened;
-        showerror(text::wrongpassphrase);
+    Plaintext text;
+    if (!opens(note, text)) {
+        for (;;) {
+            Plaintext forms;
+            if (!ask(forms)) return OpenResult::cancelled;
+            if (trykeys(note, forms, text)) break;
+            showerror(text::wrongpassphrase);
+        }
     }
+    document.impl->opened.swap(text);
+    document.impl->hasopened = true;
+    return OpenResult::opened;
 }
 
 bool writecarrier(Document& document, const std::string& destination) {
-    std::string tmp;
-    bool ours = false;
+    if (destination.size() >= MAX_PATH) return false;
+    SealedNote& note = document.note();
+    note.setwindowsize(windowgeometry.width, windowgeometry.height);
+    note.setmaximized(windowgeometry.maximized);
+    NamedTemporary tmp;
     try {
-        return writecarrierto(document, destination, tmp, ours);
+        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath), destination, tmp) ==
+               CarrierWrite::ok;
     } catch (...) {
         // Memory ran out part-way (the only exception a save can meet): the old carrier has not
-        // been replaced, so removing the copy leaves everything as it was.
-        if (ours) removefile(tmp.c_str());
+        // been replaced and the road has removed its copy, so everything is as it was.
         return false;
     }
 }

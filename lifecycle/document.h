@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../container/carrier.h"
 #include "../container/plaintext.h"
 #include "../container/sealednote.h"
 
@@ -16,6 +17,18 @@ struct WindowGeometry {
     bool maximized = false;
 };
 extern WindowGeometry windowgeometry;
+
+// Asks the user for a passphrase into out (passed empty); false on Cancel. out holds one or more
+// forms of the entry, each its bytes and one zero byte, tried as the key in turn. The program
+// passes askpassphrase; keeping it a parameter keeps lifecycle/ free of the dialogs.
+using PassphrasePrompt = bool (*)(Plaintext& out);
+
+enum class OpenResult {
+    opened,     // note loaded and its key checks; the editor may show it
+    notrailer,  // the file is missing or carries no trailer; nothing was shown
+    failed,     // trailer damaged or not a note; "載入檔案錯誤!" was shown
+    cancelled,  // the user cancelled the prompt; nothing was shown
+};
 
 class DocumentImpl;
 
@@ -30,11 +43,16 @@ public:
     SealedNote& note();
     const std::string& path() const;
 
-    // Reads the note of the carrier at path (the whole header included; no key is touched). On
-    // success path() := path. False, with note and path unchanged, when the file has no trailer
-    // or its trailer data cannot be read or is not a note. May raise FEDError for a damaged end
-    // header.
-    bool load(const std::string& path);
+    // Reads the note of the carrier at path through readcarrier (the whole header included; no
+    // key is touched). On success path() := path. False, with note and path unchanged, when the
+    // file has no trailer, its end header is damaged, or its trailer data cannot be read or is
+    // not a note. A header whose lengths can never verify is loaded: its passphrase is then
+    // never right. Never throws FEDError. info, when given, receives readcarrier's diagnosis.
+    bool load(const std::string& path, CarrierInfo* info = nullptr);
+    // out becomes the text opencarrier deciphered when the note opened, once; without one (a
+    // document loaded otherwise, or the text already taken) the note is deciphered now, and out
+    // is left empty when that fails. out's former contents are wiped.
+    void taketext(Plaintext& out);
     // Refuses a read-only note with "檔案是只讀的." (nothing touched); otherwise writecarrier
     // onto path(). Callers have sealed the text, set a key and filled windowgeometry.
     bool save();
@@ -49,31 +67,24 @@ public:
     void changepassphrase(const Plaintext& passphrase);
 
 private:
+    // It leaves the text it deciphered for taketext.
+    friend OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
+
     DocumentImpl* impl;
 };
 
-// Asks the user for a passphrase into out (passed empty); false on Cancel. out holds one or more
-// forms of the entry, each its bytes and one zero byte, tried as the key in turn. The program
-// passes askpassphrase; keeping it a parameter keeps lifecycle/ free of the dialogs.
-using PassphrasePrompt = bool (*)(Plaintext& out);
-
-enum class OpenResult {
-    opened,     // note loaded and its key checks; the editor may show it
-    notrailer,  // the file is missing or carries no trailer; nothing was shown
-    failed,     // trailer damaged or not a note; "載入檔案錯誤!" was shown
-    cancelled,  // the user cancelled the prompt; nothing was shown
-};
-
 // Start-up load of the carrier named by the edit switch: loads it into document (fresh, no key)
-// and asks until the key of one form of an entry checks, with "無效密碼!" after each wrong passphrase and no limit on
+// and asks until the key of one form of an entry opens the note, whose text then waits in the
+// document for taketext (deciphered once), with "無效密碼!" after each wrong passphrase and no limit on
 // attempts. The caller ends the process: -1 after notrailer (showing "載入檔案錯誤!" itself)
 // and failed, 0 after cancelled. Out of memory it throws std::bad_alloc with document either as
 // it was or holding the loaded note under its path.
 OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
 
-// The save pipeline: a copy of the running program under freetempname(dirpart(destination),
-// "Hushpad", "tmp"), windowgeometry into the note header, then finishcarrier (trailer appended,
-// flushed, read back and verified, moved onto destination in one step). On failure false, the
+// The save pipeline: windowgeometry into the note header, then the container's savecarrier with
+// the running program whole and a NamedTemporary (a copy under freetempname(dirpart(destination),
+// "Hushpad", "tmp"); trailer appended, flushed, read back and verified, moved onto destination in
+// one step). On failure false, the
 // destination is untouched and no temporary file is left. Shows nothing: the Save commands give
 // the one message a failure gets. Never throws: running out of memory part-way is a failure like
 // the others. A destination or temporary name that would not fit in MAX_PATH - 1 characters

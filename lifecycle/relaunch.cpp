@@ -5,21 +5,13 @@
 
 #include <vector>
 
-#include "fileenddata.h"
+#include "carrier.h"
 #include "handles.h"
 #include "messages.h"
 #include "startup.h"
 
-bool launchtempcopy() {
+bool launchtempcopy(uint32_t programsize) {
     const char* self = startupstate.selfpath;
-    uint32_t programsize = 0;
-    try {
-        FileEndData trailer(self, true);
-        programsize = trailer.offset();
-    } catch (const FEDError&) {
-        showerror(text::programdamaged);
-        return false;
-    }
     // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
     // written over: a running copy cannot be, and the user's double-click would fail.
     std::string copy;

@@ -2,18 +2,16 @@
 // the program in tempdir, and that copy hands back at the end so the carrier erases it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// copyprefix lives with the carrier's other file steps, shared with the command-line tool.
-#include "../container/carrierfile.h"
-
 // The hand-over of a carrier that was started without the edit switch: copies the program part
-// of selfpath (everything before its trailer) to freetempname(tempdir, "Hushpad", "exe") and
-// starts that copy with "-edit:" and selfpath in double quotes. True once the copy runs. False
-// after a message of its own: "複製檔案錯誤!" when the copy cannot be made (or its name would not fit),
-// "程式檔案已損毀!" when selfpath's end header is damaged, "無法啟動暫存檔案!" when the copy
-// cannot be started (the copy is then removed).
-bool launchtempcopy();
+// of selfpath (its first programsize bytes, everything before the trailer the caller found) to
+// freetempname(tempdir, "Hushpad", "exe") and starts that copy with "-edit:" and selfpath in
+// double quotes. True once the copy runs. False after a message of its own: "複製檔案錯誤!" when
+// the copy cannot be made (or its name would not fit), "無法啟動暫存檔案!" when the copy cannot
+// be started (the copy is then removed).
+bool launchtempcopy(uint32_t programsize);
 
 // Starts executable with the command line: executable in double quotes, one blank, arguments
 // (passed as they are). Does not wait; no handle is kept. True when the process was created.

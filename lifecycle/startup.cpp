@@ -1,14 +1,14 @@
-// The process preparation, the switch table with its two handlers, and the small path and
-// message utilities.
+// The process preparation, the switch table with its two handlers, and the error message box.
 #include "startup.h"
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bytes.h"
+#include "fileenddata.h"
 #include "handles.h"
 #include "messages.h"
 
@@ -149,14 +149,13 @@ bool isbarecopy(HANDLE handle, const std::string& full) {
     LONGLONG endsize = size.QuadPart < 8 ? size.QuadPart : 8;
     LARGE_INTEGER at;
     at.QuadPart = size.QuadPart - endsize;
-    unsigned char end[8];
+    unsigned char end[FileEndData::endheadersize];
     DWORD done = 0;
     if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) ||
         !ReadFile(handle, end, static_cast<DWORD>(endsize), &done, nullptr) || done != endsize)
         return false;
     // An end header, whole or damaged, is refused alike.
-    const unsigned char marker[4] = {0xEF, 0xBE, 0xAD, 0xDE};
-    return endsize < 8 || std::memcmp(end, marker, sizeof marker) != 0;
+    return endsize < 8 || dec32le(end) != FileEndData::endmarker;
 }
 
 enum class EraseAttempt { erased, inuse, refused };
@@ -312,40 +311,4 @@ void parseswitches(int argc, char** argv) {
 
 void showerror(const char* message) {
     MessageBoxA(nullptr, message, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
-bool fileexists(const char* path) {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string dirpart(const std::string& path) {
-    // Paths are in the ANSI code page, where the trail byte of a double-byte character (許, 功,
-    // 蓋 in code page 950) may be 0x5C: only a backslash that starts a character separates.
-    std::string::size_type slash = std::string::npos;
-    for (std::string::size_type i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c == '\\')
-            slash = i;
-        else if (IsDBCSLeadByte(c) && i + 1 < path.size())
-            ++i;
-    }
-    return slash == std::string::npos ? path : path.substr(0, slash + 1);
-}
-
-bool freetempname(const std::string& prefix, const char* base, const char* extension,
-                  std::string& out) {
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        if (!tempname(prefix, base, extension, out)) return false;
-        if (!fileexists(out.c_str())) return true;
-    }
-    return false;
-}
-
-bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out) {
-    char name[MAX_PATH];
-    int n = std::snprintf(name, sizeof name, "%s%s-%04X.%s", prefix.c_str(), base,
-                          static_cast<unsigned>(std::rand()), extension);
-    if (n < 0 || n >= static_cast<int>(sizeof name)) return false;
-    out = name;
-    return true;
 }

@@ -1,11 +1,14 @@
 // StartupState and the process preparation: common controls, the rich-edit library, the find
-// message, the random generator, the directory for temporary copies; the two switches; and the
-// small utilities used throughout the program.
+// message, the random generator, the directory for temporary copies; the two switches; and
+// showerror. The path utilities (fileexists, dirpart, tempname, freetempname) are the
+// container's, in os.h, shared with the command-line tool.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "../container/os.h"
 
 struct StartupState {
     HINSTANCE hinstance = nullptr;
@@ -39,16 +42,3 @@ void parseswitches(int argc, char** argv);
 // MessageBoxA without owner, caption "Hushpad::error", OK and exclamation icon. Works before the
 // main window exists and after it is gone.
 void showerror(const char* text);
-// True when something (a file or a folder) has that name.
-bool fileexists(const char* path);
-// The path up to and including its last backslash; the whole path when there is none.
-std::string dirpart(const std::string& path);
-// prefix + base + "-XXXX." + extension, XXXX four upper-case hex digits (0000 to 7FFF) from the
-// process's pseudo-random generator. The prefix is used as it is, so it ends with a backslash.
-// No test for an existing file (freetempname makes one). False, with out untouched, when the name
-// would not fit in MAX_PATH - 1 characters.
-bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out);
-// tempname drawn again while the name is taken, so no file of the user's and no copy still in use
-// is written over. False when no free name fits or none turned up in 64 draws.
-bool freetempname(const std::string& prefix, const char* base, const char* extension,
-                  std::string& out);

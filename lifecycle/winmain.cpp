@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "aes.h"
+#include "carrier.h"
 #include "document.h"
-#include "fileenddata.h"
 #include "handback.h"
 #include "messages.h"
 #include "relaunch.h"
@@ -51,16 +51,16 @@ void messageloop(HWND window) {
 bool prepare(Document& document, int& code) {
     const std::string& editpath = startupstate.editpath;
     if (editpath.empty()) {
-        bool carrier = false;
-        try {
-            carrier = FileEndData(startupstate.selfpath, true).found();
-        } catch (const FEDError&) {
+        // The one look at the running program's own trailer: the hand-over copies what lies
+        // before it.
+        CarrierInfo self = findtrailer(startupstate.selfpath);
+        if (self.state == CarrierState::damaged) {
             showerror(text::programdamaged);
             code = -1;
             return false;
         }
-        if (!carrier) return true;
-        code = launchtempcopy() ? 0 : -1;
+        if (!self.trailer) return true;
+        code = launchtempcopy(self.offset) ? 0 : -1;
         return false;
     }
     switch (opencarrier(editpath, document, askpassphrase)) {

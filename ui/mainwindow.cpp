@@ -79,7 +79,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
 
     {
         Plaintext text;
-        note.gettext(text);
+        opendocument->taketext(text);
         seteditortext(editorcontrol, text);
     }
     setmodified(false);

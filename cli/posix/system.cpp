@@ -16,9 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "carrierfile.h"
 #include "notetext.h"
-#include "platform.h"
+#include "os.h"
 
 void preparestreams() {
     signal(SIGPIPE, SIG_IGN);
@@ -86,27 +85,6 @@ bool closedescriptor(int fd) {
     return ::close(fd) == 0;
 }
 
-ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
-    uint32_t start = out.size();
-    for (;;) {
-        uint32_t used = out.size();
-        // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
-        uint32_t left = limit - (used - start) + 1;
-        makeroom(out, left < 65536 ? left : 65536);
-        uint32_t room = out.capacity() - used;
-        if (room > left) room = left;
-        ssize_t got = ::read(fd, out.data() + used, room);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return ReadAll::failed;
-        }
-        if (got == 0) return ReadAll::ok;
-        // The bytes are already in the block; resize only declares them used.
-        out.resize(used + static_cast<uint32_t>(got));
-        if (out.size() - start > limit) return ReadAll::toolong;
-    }
-}
-
 bool writeall(int fd, const unsigned char* data, uint32_t n) {
     while (n > 0) {
         ssize_t done = ::write(fd, data, n);
@@ -120,9 +98,9 @@ bool writeall(int fd, const unsigned char* data, uint32_t n) {
     return true;
 }
 
-int readbyte(int fd, unsigned char& c) {
+int readsome(int fd, unsigned char* buffer, uint32_t n) {
     for (;;) {
-        ssize_t got = ::read(fd, &c, 1);
+        ssize_t got = ::read(fd, buffer, n);
         if (got >= 0) return static_cast<int>(got);
         if (errno != EINTR) return -1;
     }
@@ -293,15 +271,8 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
             return status;
         }
     }
-    const unsigned char zero = 0;
-    makeroom(result, 1);
-    result.append(&zero, 1);
+    pushbyte(result, 0);
     return Conversion::ok;
-}
-
-bool pathexists(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 std::string programfolder() {
@@ -309,12 +280,7 @@ std::string programfolder() {
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return std::string();
     std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/') + 1);
-}
-
-std::string folderpart(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return self.substr(0, dirpartsize(self));
 }
 
 unsigned carriermode(const std::string& from) {
@@ -345,36 +311,12 @@ bool resolvelinks(const std::string& path, std::string& resolved) {
         ssize_t n = ::readlink(resolved.c_str(), target, sizeof target - 1);
         if (n <= 0) return false;
         std::string next(target, static_cast<size_t>(n));
-        resolved = next[0] == '/' ? next : folderpart(resolved) + next;
+        resolved = next[0] == '/' ? next : resolved.substr(0, dirpartsize(resolved)) + next;
     }
     return false;
 }
 
 namespace {
-
-// Only this tool makes names of this pattern: a dot, its own name, eight hexadecimal digits.
-const char stalepattern[] = ".hushpad-cli-";
-constexpr size_t stalelength = sizeof stalepattern - 1 + 8 + 4;
-
-bool ourname(const char* name) {
-    if (std::strlen(name) != stalelength || std::strncmp(name, stalepattern, 13) != 0 ||
-        std::strcmp(name + 21, ".tmp") != 0)
-        return false;
-    for (int i = 13; i < 21; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
-            std::islower(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
-std::string freshname(const std::string& folder) {
-    unsigned char bytes[4];
-    systemrandom(bytes, sizeof bytes);
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%02X%02X%02X%02X.tmp", stalepattern, bytes[0], bytes[1],
-                  bytes[2], bytes[3]);
-    return folder + name;
-}
 
 bool readfully(int fd, unsigned char* buffer, size_t n) {
     while (n > 0) {
@@ -413,9 +355,9 @@ bool holdsprogram(int fd, const std::string& program, uint32_t length) {
 
 }  // namespace
 
-bool TemporaryFile::create(const std::string& destination, unsigned mode) {
+bool TemporaryFile::create(const std::string& destination) {
     discard();
-    std::string folder = folderpart(destination);
+    std::string folder = destination.substr(0, dirpartsize(destination));
     fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         name = "/proc/self/fd/" + std::to_string(fd);
@@ -426,7 +368,7 @@ bool TemporaryFile::create(const std::string& destination, unsigned mode) {
         }
     }
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        std::string candidate = freshname(folder);
+        std::string candidate = tooltempname(folder);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = linked = candidate;
@@ -457,7 +399,7 @@ bool TemporaryFile::commit(const std::string& destination) {
         return false;
     }
     for (int attempt = 0; linked.empty() && attempt < 100; ++attempt) {
-        std::string candidate = freshname(folderpart(destination));
+        std::string candidate = tooltempname(destination.substr(0, dirpartsize(destination)));
         if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
             linked = candidate;
         else if (errno != EEXIST)
@@ -465,30 +407,20 @@ bool TemporaryFile::commit(const std::string& destination) {
     }
     bool closed = ::close(fd) == 0;
     fd = -1;
-    if (linked.empty() || !closed || !replacefile(linked.c_str(), destination.c_str())) {
+    if (!closed) {
         discard();
         return false;
     }
-    linked.clear();
-    name.clear();
-    return true;
-}
-
-void TemporaryFile::discard() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (!linked.empty()) ::unlink(linked.c_str());
-    linked.clear();
-    name.clear();
+    return moveonto(destination);
 }
 
 void removestale(const std::string& destination, const std::string& program,
                  uint32_t programlength) {
-    std::string folder = folderpart(destination);
+    std::string folder = destination.substr(0, dirpartsize(destination));
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
     while (struct dirent* entry = ::readdir(dir)) {
-        if (!ourname(entry->d_name)) continue;
+        if (!istooltempname(entry->d_name)) continue;
         std::string path = folder + entry->d_name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;

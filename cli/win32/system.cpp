@@ -10,9 +10,9 @@
 
 #include <cstring>
 
-#include "carrierfile.h"
 #include "notetext.h"
-#include "platform.h"
+#include "os.h"
+#include "win32/handleowner.h"
 
 void preparestreams() {
     _setmode(0, _O_BINARY);
@@ -33,21 +33,19 @@ FileOpen openregular(const std::string& path, int& fd, std::string& kind) {
         return FileOpen::notregular;
     }
     // A named pipe or a device does not make the open wait; only its type tells it from a file.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return FileOpen::failed;
-    DWORD type = GetFileType(handle);
+    UniqueFile handle(CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return FileOpen::failed;
+    DWORD type = GetFileType(handle.get());
     if (type != FILE_TYPE_DISK) {
         kind = type == FILE_TYPE_PIPE ? "a pipe" : "a device";
-        CloseHandle(handle);
         return FileOpen::notregular;
     }
-    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return FileOpen::failed;
-    }
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return FileOpen::failed;
+    // The descriptor owns the handle now.
+    handle.release();
     return FileOpen::ok;
 }
 
@@ -64,24 +62,6 @@ int openstream(const std::string& path) {
 
 bool closedescriptor(int fd) {
     return _close(fd) == 0;
-}
-
-ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
-    uint32_t start = out.size();
-    for (;;) {
-        uint32_t used = out.size();
-        // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
-        uint32_t left = limit - (used - start) + 1;
-        makeroom(out, left < 65536 ? left : 65536);
-        uint32_t room = out.capacity() - used;
-        if (room > left) room = left;
-        int got = _read(fd, out.data() + used, room);
-        if (got < 0) return ReadAll::failed;
-        if (got == 0) return ReadAll::ok;
-        // The bytes are already in the block; resize only declares them used.
-        out.resize(used + static_cast<uint32_t>(got));
-        if (out.size() - start > limit) return ReadAll::toolong;
-    }
 }
 
 bool writeall(int fd, const unsigned char* data, uint32_t n) {
@@ -116,10 +96,10 @@ bool writeall(int fd, const unsigned char* data, uint32_t n) {
     return true;
 }
 
-int readbyte(int fd, unsigned char& c) {
+int readsome(int fd, unsigned char* buffer, uint32_t n) {
     // Text mode would turn CR LF into LF and stop at Ctrl+Z, both of which may be passphrase bytes.
     _setmode(fd, _O_BINARY);
-    int got = _read(fd, &c, 1);
+    int got = _read(fd, buffer, n);
     return got < 0 ? -1 : got;
 }
 
@@ -138,18 +118,19 @@ BOOL WINAPI restoreconsole(DWORD) {
 }  // namespace
 
 TerminalRead askterminal(const char* prompt, Plaintext& line) {
-    HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    UniqueFile input(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+    HANDLE in = input.get();
     DWORD mode;
-    if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) {
-        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-        return TerminalRead::noterminal;
-    }
-    HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!input || !GetConsoleMode(in, &mode)) return TerminalRead::noterminal;
+    UniqueFile output(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
     DWORD written;
-    if (out != INVALID_HANDLE_VALUE)
-        WriteConsoleA(out, prompt, static_cast<DWORD>(std::strlen(prompt)), &written, nullptr);
+    if (output)
+        WriteConsoleA(output.get(), prompt, static_cast<DWORD>(std::strlen(prompt)), &written,
+                      nullptr);
 
     savedmode = mode;
     quietconsole = in;
@@ -176,11 +157,7 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     SetConsoleMode(in, mode);
     quietconsole = INVALID_HANDLE_VALUE;
     SetConsoleCtrlHandler(restoreconsole, FALSE);
-    if (out != INVALID_HANDLE_VALUE) {
-        WriteConsoleA(out, "\r\n", 2, &written, nullptr);
-        CloseHandle(out);
-    }
-    CloseHandle(in);
+    if (output) WriteConsoleA(output.get(), "\r\n", 2, &written, nullptr);
     if (!ok) return TerminalRead::failed;
 
     uint32_t units = wide.size() / 2;
@@ -250,34 +227,15 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
     } else if (codepage != CP_UTF8 && !IsValidCodePage(codepage)) {
         return Conversion::nocodepage;
     }
-    const unsigned char zero = 0;
-    makeroom(result, 1);
-    result.append(&zero, 1);
+    pushbyte(result, 0);
     return Conversion::ok;
-}
-
-bool pathexists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string programfolder() {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return std::string();
-    return folderpart(std::string(path, n));
-}
-
-std::string folderpart(const std::string& path) {
-    std::string::size_type end = 0;
-    for (std::string::size_type i = 0; i < path.size(); ++i) {
-        char c = path[i];
-        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (c == '\\' || c == '/' || c == ':') end = i + 1;
-    }
-    return path.substr(0, end);
+    return std::string(path, dirpartsize(std::string(path, n)));
 }
 
 unsigned carriermode(const std::string&) {
@@ -292,49 +250,24 @@ namespace {
 
 bool fileid(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked for and every sharing allowed: a file in use by anyone is still named.
-    HANDLE handle = CreateFileA(path.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return ok;
-}
-
-const char stalepattern[] = ".hushpad-cli-";
-
-std::string freshname(const std::string& folder) {
-    unsigned char bytes[4];
-    systemrandom(bytes, sizeof bytes);
-    char name[32];
-    wsprintfA(name, "%s%02X%02X%02X%02X.tmp", stalepattern, bytes[0], bytes[1], bytes[2],
-              bytes[3]);
-    return folder + name;
-}
-
-bool ourname(const char* name) {
-    if (lstrlenA(name) != 25 || std::strncmp(name, stalepattern, 13) != 0 ||
-        std::strcmp(name + 21, ".tmp") != 0)
-        return false;
-    for (int i = 13; i < 21; ++i) {
-        char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
+    UniqueFile handle(CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle && GetFileInformationByHandle(handle.get(), &info) != 0;
 }
 
 // True when path holds nothing but a first part of program's first length bytes. Opened without
 // sharing, so a file some process still uses is left alone.
 bool holdsprogram(const std::string& path, const std::string& program, uint32_t length) {
-    HANDLE mine = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (mine == INVALID_HANDLE_VALUE) return false;
-    HANDLE theirs = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    UniqueFile mine(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!mine) return false;
+    UniqueFile theirs(CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    bool same = theirs != INVALID_HANDLE_VALUE && GetFileInformationByHandle(mine, &info) &&
+    bool same = theirs && GetFileInformationByHandle(mine.get(), &info) &&
                 !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                GetFileType(mine) == FILE_TYPE_DISK;
+                GetFileType(mine.get()) == FILE_TYPE_DISK;
     uint64_t size = same ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow
                          : 0;
     uint64_t compare = size < length ? size : length;
@@ -342,12 +275,11 @@ bool holdsprogram(const std::string& path, const std::string& program, uint32_t 
     for (uint64_t done = 0; same && done < compare;) {
         DWORD n = compare - done < sizeof a ? static_cast<DWORD>(compare - done) : sizeof a;
         DWORD got1 = 0, got2 = 0;
-        same = ReadFile(mine, a, n, &got1, nullptr) && ReadFile(theirs, b, n, &got2, nullptr) &&
+        same = ReadFile(mine.get(), a, n, &got1, nullptr) &&
+               ReadFile(theirs.get(), b, n, &got2, nullptr) &&
                got1 == n && got2 == n && std::memcmp(a, b, n) == 0;
         done += n;
     }
-    if (theirs != INVALID_HANDLE_VALUE) CloseHandle(theirs);
-    CloseHandle(mine);
     return same;
 }
 
@@ -368,15 +300,14 @@ bool resolvelinks(const std::string& path, std::string& resolved) {
 
 // Windows has no file without a name, and the container opens the file by name without sharing,
 // so the temporary is named from the start and is not held open between the steps.
-bool TemporaryFile::create(const std::string& destination, unsigned) {
+bool TemporaryFile::create(const std::string& destination) {
     discard();
-    std::string folder = folderpart(destination);
+    std::string folder = destination.substr(0, dirpartsize(destination));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = freshname(folder);
-        HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
+        std::string candidate = tooltempname(folder);
+        UniqueFile made(CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (made) {
             name = linked = candidate;
             return true;
         }
@@ -395,33 +326,20 @@ bool TemporaryFile::write(const unsigned char* data, uint32_t n) {
 }
 
 bool TemporaryFile::commit(const std::string& destination) {
-    if (linked.empty() || !replacefile(linked.c_str(), destination.c_str())) {
-        discard();
-        return false;
-    }
-    linked.clear();
-    name.clear();
-    return true;
-}
-
-void TemporaryFile::discard() {
-    if (!linked.empty()) DeleteFileA(linked.c_str());
-    linked.clear();
-    name.clear();
+    return moveonto(destination);
 }
 
 void removestale(const std::string& destination, const std::string& program,
                  uint32_t programlength) {
-    std::string folder = folderpart(destination);
+    std::string folder = destination.substr(0, dirpartsize(destination));
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + stalepattern + "*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    UniqueFind search(FindFirstFileA(tooltempglob(folder).c_str(), &found));
+    if (!search) return;
     do {
-        if (!ourname(found.cFileName) || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
+        if (!istooltempname(found.cFileName) || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
                                                                     FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
         std::string path = folder + found.cFileName;
         if (holdsprogram(path, program, programlength)) DeleteFileA(path.c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.get(), &found));
 }

@@ -1,7 +1,8 @@
 // file natively: the same contract over a POSIX descriptor, for the sanitizer and fuzzing builds.
 // POSIX has no share modes, so the exclusive writer and the reader that keeps writers out are
 // not enforced here; everything else behaves as on Windows.
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +15,10 @@ int os(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-file::file(const char* path, bool write, bool create) : handle(-1) {
+file::file(const char* path, FileMode mode) : handle(-1) {
     if (fileoperationfails()) return;
-    int flags = (write ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC;
+    int flags = (mode == FileMode::read ? O_RDONLY : O_RDWR) |
+                (mode == FileMode::create ? O_CREAT : 0) | O_CLOEXEC;
     handle = ::open(path, flags, 0666);
 }
 

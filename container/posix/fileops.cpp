@@ -1,4 +1,5 @@
-// The carrier's whole-file steps natively: copy, replace in one step, delete.
+// The whole-file operations and path splitting of the seam natively: copy, replace in one step,
+// delete, the existence test and the directory part.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -6,8 +7,8 @@
 
 #include <string>
 
-#include "carrierfile.h"
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ bool replacefile(const char* from, const char* to) {
     // The rename lives in the folder's entries: flush the folder too, so the new name survives a
     // crash. The move has happened by now, so a failure here must not be reported as one.
     std::string folder = to;
-    std::string::size_type slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    size_t n = dirpartsize(folder);
+    folder = n == 0 ? "." : n == 1 ? "/" : folder.substr(0, n - 1);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -59,4 +60,14 @@ bool replacefile(const char* from, const char* to) {
 bool removefile(const char* path) {
     if (fileoperationfails()) return false;
     return ::unlink(path) == 0;
+}
+
+bool fileexists(const char* path) {
+    struct stat status;
+    return ::lstat(path, &status) == 0;
+}
+
+size_t dirpartsize(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
 }

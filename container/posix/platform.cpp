@@ -1,6 +1,6 @@
 // The container's native touches besides files: debugger line (stderr on request), secure wipe,
 // random bytes.
-#include "platform.h"
+#include "os.h"
 
 #include <cerrno>
 #include <cstdio>

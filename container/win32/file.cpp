@@ -1,7 +1,10 @@
 // file on Win32: a thin wrapper over one CreateFileA handle.
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 
 #include <windows.h>
+
+#include "handleowner.h"
 
 namespace {
 
@@ -9,20 +12,20 @@ HANDLE os(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-file::file(const char* path, bool write, bool create)
+file::file(const char* path, FileMode mode)
     : handle(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {
     if (fileoperationfails()) return;
-    // A writer shares nothing, so no reader ever sees a half-written trailer; a reader lets
-    // other readers in but keeps writers out while it reads.
+    bool write = mode != FileMode::read;
     DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     DWORD share = write ? 0 : FILE_SHARE_READ;
-    DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
+    DWORD disposition = mode == FileMode::create ? OPEN_ALWAYS : OPEN_EXISTING;
     handle = reinterpret_cast<intptr_t>(
         CreateFileA(path, access, share, nullptr, disposition, 0, nullptr));
 }
 
 file::~file() {
-    if (os(handle) != INVALID_HANDLE_VALUE) CloseHandle(os(handle));
+    // Taken over by an owner so that the close keeps GetLastError for a caller who reports it.
+    UniqueFile owner(os(handle));
 }
 
 bool file::read(void* buffer, uint32_t count) {

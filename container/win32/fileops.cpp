@@ -1,8 +1,9 @@
-// The carrier's whole-file steps on Win32: copy, replace in one step, delete.
+// The whole-file operations and path splitting of the seam on Win32: copy, replace in one step,
+// delete, the existence test and the directory part.
 #include <windows.h>
 
-#include "carrierfile.h"
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 
 bool copywritable(const char* source, const char* destination) {
     if (fileoperationfails()) return false;
@@ -51,4 +52,20 @@ bool replacefile(const char* from, const char* to) {
 bool removefile(const char* path) {
     if (fileoperationfails()) return false;
     return DeleteFileA(path) != 0;
+}
+
+bool fileexists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+size_t dirpartsize(const std::string& path) {
+    size_t end = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '\\' || c == '/' || c == ':')
+            end = i + 1;
+        else if (IsDBCSLeadByte(c) && i + 1 < path.size())
+            ++i;
+    }
+    return end;
 }

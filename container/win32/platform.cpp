@@ -1,5 +1,5 @@
 // The container's Windows touches besides files: debugger line, secure wipe, system random bytes.
-#include "platform.h"
+#include "os.h"
 
 #include <windows.h>
 

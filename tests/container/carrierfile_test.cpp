@@ -16,8 +16,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "carrierfile.h"
-#include "file.h"
+#include "carrier.h"
+#include "faults.h"
+#include "os.h"
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"

@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-#include "file.h"
+#include "os.h"
 #include "testfolder.h"
 
 namespace {
@@ -31,7 +31,7 @@ using FileOpenRefused = FileTest;
 
 TEST_F(FileOpenRefused, MissingFileForReadingFailsEveryOperationWithoutThrowing) {
     std::string missing = path("missing.bin");
-    file f(missing.c_str(), false, false);
+    file f(missing.c_str(), FileMode::read);
     unsigned char buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(f.size(), 0u);
     EXPECT_EQ(f.tell(), 0u);
@@ -47,7 +47,7 @@ TEST_F(FileOpenRefused, MissingFileForReadingFailsEveryOperationWithoutThrowing)
 TEST_F(FileOpenRefused, MissingFileForWritingIsCreatedEmptyAndExistingOneKept) {
     std::string fresh = path("fresh.bin");
     {
-        file f(fresh.c_str(), true, true);
+        file f(fresh.c_str(), FileMode::create);
         EXPECT_EQ(f.size(), 0u);
         EXPECT_TRUE(f.flush());
     }
@@ -57,10 +57,21 @@ TEST_F(FileOpenRefused, MissingFileForWritingIsCreatedEmptyAndExistingOneKept) {
     std::string old = path("old.bin");
     put(old, counting(50));
     {
-        file f(old.c_str(), true, true);
+        file f(old.c_str(), FileMode::create);
         EXPECT_EQ(f.size(), 50u) << "opening a writer must not empty the file";
     }
     EXPECT_EQ(get(old), counting(50));
+}
+
+TEST_F(FileOpenRefused, MissingFileForUpdateIsRefusedAndNotCreated) {
+    std::string absent = path("absent.bin");
+    {
+        file f(absent.c_str(), FileMode::update);
+        const unsigned char byte = 1;
+        EXPECT_FALSE(f.write(&byte, 1));
+        EXPECT_FALSE(f.flush());
+    }
+    EXPECT_FALSE(fs::exists(absent));
 }
 
 using FileTransfer = FileTest;
@@ -69,7 +80,7 @@ TEST_F(FileTransfer, ReadsAndWritesWholeBlocksOnly) {
     std::string at = path("data.bin");
     const Bytes content = counting(20);
     put(at, content);
-    file f(at.c_str(), false, false);
+    file f(at.c_str(), FileMode::read);
     unsigned char buffer[8] = {};
     ASSERT_TRUE(f.seek(17));
     EXPECT_FALSE(f.read(buffer, 8)) << "8 bytes asked with 3 left";
@@ -84,7 +95,7 @@ TEST_F(FileTransfer, WritesLandAtThePositionAndTruncateCutsThere) {
     std::string at = path("data.bin");
     put(at, counting(10));
     {
-        file f(at.c_str(), true, true);
+        file f(at.c_str(), FileMode::create);
         const unsigned char patch[3] = {0xAA, 0xBB, 0xCC};
         ASSERT_TRUE(f.seek(2));
         ASSERT_TRUE(f.write(patch, 3));
@@ -102,7 +113,7 @@ using FileSeek = FileTest;
 TEST_F(FileSeek, NegativeOffsetFailsAndLeavesThePosition) {
     std::string at = path("five.bin");
     put(at, counting(5));
-    file f(at.c_str(), false, false);
+    file f(at.c_str(), FileMode::read);
     ASSERT_TRUE(f.seek(2));
     EXPECT_FALSE(f.seek(int32_t(f.size()) - 8));
     EXPECT_FALSE(f.seek(INT32_MIN));
@@ -120,7 +131,7 @@ TEST_F(FileSize, FileOfFourGibMinusOneReportsThatSize) {
     std::error_code error;
     fs::resize_file(at, 0xFFFFFFFFull, error);  // sparse where the file system allows
     if (error) GTEST_SKIP() << "cannot make a 4 GiB file here: " << error.message();
-    file f(at.c_str(), false, false);
+    file f(at.c_str(), FileMode::read);
     EXPECT_EQ(f.size(), 0xFFFFFFFFu);
     ASSERT_TRUE(f.seek(INT32_MAX));
     EXPECT_EQ(f.tell(), uint32_t(INT32_MAX));
@@ -158,10 +169,10 @@ TEST_F(FileSharing, WriterExcludesEveryoneAndReadersExcludeWriters) {
     for (const SharingCase& c : sharingcases) {
         SCOPED_TRACE(std::string(c.holder.name) + " holds, " + c.second.name + " opens");
         put(at, counting(16));
-        file holder(at.c_str(), c.holder.write, c.holder.write);
+        file holder(at.c_str(), c.holder.write ? FileMode::create : FileMode::read);
         ASSERT_EQ(holder.size(), 16u);
         {
-            file second(at.c_str(), c.second.write, c.second.write);
+            file second(at.c_str(), c.second.write ? FileMode::create : FileMode::read);
             unsigned char buffer[4] = {9, 9, 9, 9};
             bool works = c.second.write ? second.write(buffer, 4) : second.read(buffer, 4);
             EXPECT_EQ(works, c.secondworks);
@@ -181,7 +192,7 @@ TEST_F(FileSharing, WriterOnTheRunningProgramFailsAtItsFirstWrite) {
     ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
     uintmax_t before = fs::file_size(self);
     {
-        file f(self, true, true);
+        file f(self, FileMode::create);
         const unsigned char byte = 0;
         EXPECT_FALSE(f.write(&byte, 1));
         EXPECT_FALSE(f.truncate());

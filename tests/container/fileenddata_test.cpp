@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"

@@ -12,7 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 
 using Bytes = std::vector<unsigned char>;
 

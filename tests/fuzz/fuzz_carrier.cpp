@@ -1,5 +1,5 @@
-// libFuzzer target: arbitrary bytes as a carrier file through the trailer reader, the note parser
-// and the unsealer, and as trailer data through a write and a read-back. Besides the sanitizers'
+// libFuzzer target: arbitrary bytes as a carrier file through the trailer reader, the carrier
+// road's diagnosis, the note parser and the unsealer, and as trailer data through a write and a read-back. Besides the sanitizers'
 // findings it stops on any broken promise of those layers.
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "carrier.h"
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"
@@ -92,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const FileEndData::FEDError&) {
     }
     unseal(input);
+
+    // The road's diagnosis: a sound note only with a sound end header, in the file's last bytes.
+    {
+        SealedNote note;
+        CarrierInfo info = readcarrier(path, note);
+        require(info.filesize == size);
+        require(info.state != CarrierState::note || (info.trailer && info.parsed));
+        require(!info.parsed || info.trailer);
+        if (info.trailer) require(uint64_t(info.offset) + info.length + 8 == size);
+        require((info.state == CarrierState::damaged) == (info.damage != CarrierDamage::none));
+    }
 
     // The input as trailer data: it must come back exactly, and behind the same program part.
     try {

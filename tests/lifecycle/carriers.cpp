@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "bytes.h"
 #include "driver.h"
 #include "startup.h"
 
@@ -37,12 +38,11 @@ std::vector<unsigned char> sealed(const std::string& typed, const std::string& t
 }
 
 uint32_t getu32(const std::string& bytes, size_t at) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return dec32le(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
 }
 
 void putu32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    enc32le(reinterpret_cast<unsigned char*>(&bytes[at]), value);
 }
 
 std::string carrierbytes(const std::string& program, const std::vector<unsigned char>& data) {

@@ -11,7 +11,8 @@
 #include "carriers.h"
 #include "document.h"
 #include "driver.h"
-#include "file.h"
+#include "faults.h"
+#include "os.h"
 #include "startup.h"
 
 namespace {
@@ -332,6 +333,27 @@ TEST(StartupLoad, AsksUntilThePassphraseOpensOrTheUserCancels) {
             EXPECT_EQ(document.path(), path);
         }
     }
+}
+
+// Regression: the window deciphered the note a second time after the open had already done so.
+TEST(StartupLoad, HandsOnTheTextItDecipheredOnce) {
+    std::string folder = driver::freshfolder("document-handedon");
+    std::string carrier = folder + "note.exe";
+    ASSERT_TRUE(driver::writefile(carrier, carriers::carrierbytes("MZ", carriers::sealed("right", "the note"))));
+    script = {"right"};
+    asked = 0;
+    Document document;
+    OpenResult result = OpenResult::failed;
+    carriers::answeringboxes([&] { result = opencarrier(carrier, document, scriptedprompt); });
+    ASSERT_EQ(static_cast<int>(result), static_cast<int>(OpenResult::opened));
+    // Without its key the note could not be deciphered again: what comes out is the open's text.
+    document.note().clearkey();
+    Plaintext shown;
+    document.taketext(shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.data()), shown.size()), "the note");
+    Plaintext again;
+    document.taketext(again);
+    EXPECT_EQ(again.size(), 0u) << "handed on once; then the note is deciphered under its key";
 }
 
 }  // namespace

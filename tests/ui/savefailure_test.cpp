@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "uitest.h"
-#include "../../container/file.h"
+#include "../../container/faults.h"
+#include "../../container/os.h"
 #include "../../lifecycle/document.h"
 #include "../../lifecycle/startup.h"
 #include "../../ui/resource.h"

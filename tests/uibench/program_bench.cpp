@@ -19,7 +19,7 @@
 
 #include "aes.h"
 #include "benchtext.h"
-#include "carrierfile.h"
+#include "carrier.h"
 #include "driver.h"
 #include "plaintext.h"
 #include "sealednote.h"
@@ -155,9 +155,8 @@ void makecarrier(const std::string& program, const std::string& carrier) {
     SealedNote note;
     note.setkey(key);
     note.settext(text);
-    std::string tmp = carrier + ".tmp";
-    if (!copywritable(program.c_str(), tmp.c_str()) ||
-        finishcarrier(note, tmp, carrier) != CarrierWrite::ok)
+    NamedTemporary tmp;
+    if (savecarrier(note, ProgramPart::wholefile(program.c_str()), carrier, tmp) != CarrierWrite::ok)
         fail("cannot write the benchmark carrier");
 }
 

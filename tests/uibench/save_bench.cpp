@@ -14,11 +14,11 @@
 
 #include "aes.h"
 #include "benchtext.h"
-#include "carrierfile.h"
+#include "carrier.h"
 #include "document.h"
 #include "driver.h"
 #include "editor.h"
-#include "file.h"
+#include "os.h"
 #include "fileenddata.h"
 #include "mainwindow.h"
 #include "plaintext.h"
@@ -77,7 +77,7 @@ void timestages(MainWindow& window, const std::string& destination,
         offset = trailer.found() ? trailer.offset() : 0;
         if (!trailer.write(data)) fail("cannot write the trailer");
     }
-    if (!file(tmp.c_str(), true, true).flush()) fail("cannot flush");
+    if (!file(tmp.c_str(), FileMode::create).flush()) fail("cannot flush");
     double t4 = uibench::now();
     {
         FileEndData trailer(tmp, true);
@@ -107,7 +107,7 @@ double timefloor(MainWindow& window, const std::vector<unsigned char>& program,
     note.serialize(data);
     uint32_t end[2] = {0xDEADBEEF, static_cast<uint32_t>(data.size())};
     {
-        file out(path.c_str(), true, true);
+        file out(path.c_str(), FileMode::create);
         if (!out.write(program.data(), static_cast<uint32_t>(program.size())) ||
             !out.write(data.data(), static_cast<uint32_t>(data.size())) ||
             !out.write(end, sizeof end))

@@ -1,0 +1,226 @@
+// The carrier road: reading a carrier with its diagnosis, and the verified save.
+#include "carrier.h"
+
+#include <vector>
+
+#include "bytes.h"
+#include "fileenddata.h"
+#include "sealednote.h"
+#include "os.h"
+
+namespace {
+
+constexpr uint32_t chunk = 4096;
+
+// Why the parser refused data.
+void refusal(const std::vector<unsigned char>& data, CarrierInfo& info) {
+    uint32_t size = static_cast<uint32_t>(data.size());
+    SealedNote fresh;
+    if (size < SealedNote::headersize) {
+        info.damage = CarrierDamage::tooshort;
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (data[i] != fresh.header()[i]) {
+            info.damage = CarrierDamage::notanote;
+            return;
+        }
+    }
+    info.padded = dec32le(data.data() + SealedNote::paddedlengthat);
+    info.payload = size - SealedNote::headersize;
+    info.damage = info.payload < info.padded ? CarrierDamage::truncated : CarrierDamage::wronglength;
+}
+
+CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::string& tmp,
+                          uint32_t& offset) {
+    uint32_t programsize;
+    {
+        file f(tmp.c_str(), FileMode::read);
+        programsize = f.size();
+    }
+    // tmp holds the program: a size of 0 means the query failed, and a trailer written at
+    // offset 0 would replace the program.
+    if (programsize == 0) return CarrierWrite::trailerfailed;
+    try {
+        FileEndData trailer(tmp, false);
+        // A trailer already in tmp is replaced in place; otherwise the note goes behind the
+        // program's last byte.
+        offset = trailer.found() ? trailer.offset() : programsize;
+        if (!trailer.write(data)) return CarrierWrite::trailerfailed;
+    } catch (const FileEndData::FEDError&) {
+        return CarrierWrite::trailerfailed;
+    }
+    file f(tmp.c_str(), FileMode::update);
+    return f.flush() ? CarrierWrite::ok : CarrierWrite::trailerfailed;
+}
+
+// What a later open will see: the same bytes, right behind the program, under a key that opens
+// them. Comparing with the program size catches a trailer written over the program's start.
+bool verifytrailer(const SealedNote& note, const std::vector<unsigned char>& data,
+                   const std::string& tmp, uint32_t offset) {
+    if (!note.isempty() && !note.checkkey()) return false;
+    try {
+        FileEndData trailer(tmp, true);
+        std::vector<unsigned char> back;
+        return trailer.found() && trailer.offset() == offset && trailer.read(back) && back == data;
+    } catch (const FileEndData::FEDError&) {
+        return false;
+    }
+}
+
+// The first two steps of both roads: a temporary beside destination holding the bare program.
+CarrierWrite fillwithprogram(const ProgramPart& program, const std::string& destination,
+                             CarrierTemporary& tmp) {
+    if (!tmp.create(destination)) return CarrierWrite::createfailed;
+    bool copied = program.whole ? copywritable(program.path, tmp.path().c_str())
+                                : copyprefix(program.path, tmp.path().c_str(), program.length);
+    return copied ? CarrierWrite::ok : CarrierWrite::copyfailed;
+}
+
+// Commits on ok, discards on anything else, and on the way out of an exception.
+template <class Steps>
+CarrierWrite commitordiscard(const std::string& destination, CarrierTemporary& tmp, Steps steps) {
+    CarrierWrite result;
+    try {
+        result = steps();
+    } catch (...) {
+        tmp.discard();
+        throw;
+    }
+    if (result == CarrierWrite::ok && !tmp.commit(destination)) result = CarrierWrite::replacefailed;
+    if (result != CarrierWrite::ok) tmp.discard();
+    return result;
+}
+
+// findtrailer's steps; once a sound end header is found, then(trailer, info) goes on with the
+// same accessor, so the end of the file is read once.
+template <class Then>
+CarrierInfo lookfortrailer(const std::string& path, Then then) {
+    CarrierInfo info;
+    {
+        file f(path.c_str(), FileMode::read);
+        info.filesize = f.size();
+    }
+    if (!fileexists(path.c_str())) {
+        info.state = CarrierState::missing;
+        return info;
+    }
+    try {
+        FileEndData trailer(path, true);
+        if (!trailer.found()) {
+            // An unopenable file reads as one without a trailer; tell the two apart.
+            file f(path.c_str(), FileMode::read);
+            char probe;
+            bool readable = info.filesize == 0 ? f.seek(0) : f.read(&probe, 1);
+            info.state = readable ? CarrierState::nonote : CarrierState::unreadable;
+            return info;
+        }
+        info.state = CarrierState::note;
+        info.trailer = true;
+        info.offset = trailer.offset();
+        info.length = trailer.length();
+        then(trailer, info);
+    } catch (const FileEndData::FEDError& error) {
+        info.state = CarrierState::damaged;
+        info.damage = std::string(error.what()) == "FileEndData::header"
+                          ? CarrierDamage::beyondstart
+                          : CarrierDamage::endunreadable;
+    }
+    return info;
+}
+
+}  // namespace
+
+CarrierInfo findtrailer(const std::string& path) {
+    return lookfortrailer(path, [](FileEndData&, CarrierInfo&) {});
+}
+
+CarrierInfo readcarrier(const std::string& path, SealedNote& note) {
+    std::vector<unsigned char> data;
+    CarrierInfo info = lookfortrailer(path, [&](FileEndData& trailer, CarrierInfo& found) {
+        if (!trailer.read(data)) found.state = CarrierState::unreadable;
+    });
+    if (info.state != CarrierState::note) return info;
+    if (!note.parse(data)) {
+        info.state = CarrierState::damaged;
+        refusal(data, info);
+        return info;
+    }
+    info.parsed = true;
+    if (note.textlength() > note.paddedlength()) {
+        info.state = CarrierState::damaged;
+        info.damage = CarrierDamage::textbeyondpadding;
+    } else if (note.paddedlength() % 16 != 0) {
+        info.state = CarrierState::damaged;
+        info.damage = CarrierDamage::partialblock;
+    }
+    return info;
+}
+
+bool NamedTemporary::create(const std::string& destination) {
+    // A file of the user's that happens to carry a temporary name must not be overwritten (and
+    // then removed when the copy fails): a name is kept only once it is known to be free.
+    std::string drawn;
+    if (!freetempname(dirpart(destination), "Hushpad", "tmp", drawn)) return false;
+    name.swap(drawn);
+    return true;
+}
+
+bool NamedTemporary::commit(const std::string& destination) {
+    return replacefile(name.c_str(), destination.c_str());
+}
+
+void NamedTemporary::discard() {
+    // The copy may have left a partial file behind when it failed half way.
+    if (!name.empty()) removefile(name.c_str());
+    name.clear();
+}
+
+CarrierWrite savecarrier(const SealedNote& note, const ProgramPart& program,
+                         const std::string& destination, CarrierTemporary& tmp) {
+    return commitordiscard(destination, tmp, [&] {
+        CarrierWrite result = fillwithprogram(program, destination, tmp);
+        return result == CarrierWrite::ok ? completecarrier(note, tmp.path()) : result;
+    });
+}
+
+CarrierWrite saveprogram(const ProgramPart& program, const std::string& destination,
+                         CarrierTemporary& tmp) {
+    return commitordiscard(destination, tmp, [&] {
+        CarrierWrite result = fillwithprogram(program, destination, tmp);
+        if (result != CarrierWrite::ok) return result;
+        // The replacement is made durable, so the bytes it names must be on the disk first:
+        // after a crash the destination would otherwise be a short or empty file.
+        file copy(tmp.path().c_str(), FileMode::update);
+        return copy.flush() ? CarrierWrite::ok : CarrierWrite::trailerfailed;
+    });
+}
+
+CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
+    std::vector<unsigned char> data;
+    note.serialize(data);
+    uint32_t offset = 0;
+    CarrierWrite result = writetrailer(data, tmp, offset);
+    if (result == CarrierWrite::ok && !verifytrailer(note, data, tmp, offset))
+        result = CarrierWrite::verifyfailed;
+    return result;
+}
+
+CarrierWrite finishcarrier(const SealedNote& note, const std::string& tmp,
+                           const std::string& destination) {
+    NamedTemporary named(tmp);
+    return commitordiscard(destination, named, [&] { return completecarrier(note, tmp); });
+}
+
+bool copyprefix(const char* source, const char* destination, uint32_t count) {
+    file out(destination, FileMode::create);
+    file in(source, FileMode::read);
+    std::vector<unsigned char> buffer(chunk);
+    for (uint32_t left = count; left > 0;) {
+        uint32_t n = left < chunk ? left : chunk;
+        if (!in.read(buffer.data(), n) || !out.write(buffer.data(), n)) return false;
+        left -= n;
+    }
+    // An older file of that name may be longer; whatever lay behind the copy must go.
+    return out.truncate();
+}
