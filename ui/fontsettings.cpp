@@ -55,6 +55,29 @@ void writefontsettings(const std::string& face, int size) {
                    sizeof points);
 }
 
+DWORD readsetting(const char* name, DWORD fallback) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return fallback;
+    UniqueKey key(opened);
+    DWORD type = 0, value = 0, length = sizeof value;
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &length) != ERROR_SUCCESS ||
+        type != REG_DWORD || length != sizeof value)
+        return fallback;
+    return value;
+}
+
+void writesetting(const char* name, DWORD value) {
+    HKEY created = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingskey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS)
+        return;
+    UniqueKey key(created);
+    RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+}
+
 int fontheight(HWND window, int points) {
     UniqueWindowDC dc(WindowDC{window, GetDC(window)});
     return -MulDiv(points, GetDeviceCaps(dc.get().dc, LOGPIXELSY), 72);

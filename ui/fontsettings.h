@@ -18,6 +18,13 @@ void readfontsettings(std::string& face, int& size);
 // When the key cannot be created nothing is stored and nothing is said.
 void writefontsettings(const std::string& face, int size);
 
+// A REG_DWORD value of that key (the other remembered settings: view, clipboard); fallback when
+// it is missing, unreadable or of another type.
+DWORD readsetting(const char* name, DWORD fallback);
+// Stores value under name in that key, creating the key when needed; nothing is said when that
+// fails.
+void writesetting(const char* name, DWORD value);
+
 // The LOGFONT height for points at the vertical resolution of window's device context, or of the
 // screen when window is null: -MulDiv(points, LOGPIXELSY, 72).
 int fontheight(HWND window, int points);
