@@ -256,8 +256,7 @@ int runread(const Options& options) {
     // The text goes into a file beside the target that takes its place only when complete;
     // natively it has no name until then, so even a killed process leaves no clear text.
     TemporaryFile tmp(outputmode(target));
-    if (!tmp.create(target))
-        return fail(options.output + ": cannot be created");
+    if (!tmp.create(target)) return fail(options.output + ": cannot be created");
     if (tmp.write(output.data(), output.size()) && tmp.commit(target)) return exitok;
     tmp.discard();
     return fail("could not write the text to " + options.output +
@@ -276,7 +275,8 @@ int runwrite(const Options& options) {
     SealedNote note;
     CarrierInfo info;
     std::string kind;
-    if (!readregular(target, note, info, kind)) return fail(path + ": not a regular file (" + kind + ")");
+    if (!readregular(target, note, info, kind))
+        return fail(path + ": not a regular file (" + kind + ")");
     std::string program;
     uint32_t programlength = 0;
     switch (info.state) {
@@ -340,7 +340,8 @@ int runstrip(const Options& options) {
     SealedNote note;
     CarrierInfo info;
     std::string kind;
-    if (!readregular(path, note, info, kind)) return fail(path + ": not a regular file (" + kind + ")");
+    if (!readregular(path, note, info, kind))
+        return fail(path + ": not a regular file (" + kind + ")");
     int code;
     // Only the end header has to be sound: it alone says where the program ends.
     if (!info.trailer) {

@@ -25,8 +25,8 @@ std::string damagetext(const CarrierInfo& info, const SealedNote& note) {
         return "the payload is truncated (" + number(info.payload) + " of " + number(info.padded) +
                " bytes)";
     case CarrierDamage::wronglength:
-        return "the trailer holds " + number(info.payload) + " payload bytes, the note header says " +
-               number(info.padded);
+        return "the trailer holds " + number(info.payload) +
+               " payload bytes, the note header says " + number(info.padded);
     case CarrierDamage::textbeyondpadding:
         return "the text length (" + number(note.textlength()) + ") exceeds the padded length (" +
                number(note.paddedlength()) + ")";
@@ -58,6 +58,7 @@ bool programpart(const std::string& path, uint32_t& length, std::string& problem
         length = info.filesize;
         return true;
     }
-    problem = info.state == CarrierState::missing ? "it does not exist" : "it cannot be read or is empty";
+    problem =
+        info.state == CarrierState::missing ? "it does not exist" : "it cannot be read or is empty";
     return false;
 }

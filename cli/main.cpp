@@ -28,12 +28,18 @@ int main(int argc, char** argv) {
     aesbuildtables();
     try {
         switch (options.command) {
-        case Command::info: return runinfo(options);
-        case Command::read: return runread(options);
-        case Command::write: return runwrite(options);
-        case Command::passwd: return runpasswd(options);
-        case Command::strip: return runstrip(options);
-        case Command::none: break;
+        case Command::info:
+            return runinfo(options);
+        case Command::read:
+            return runread(options);
+        case Command::write:
+            return runwrite(options);
+        case Command::passwd:
+            return runpasswd(options);
+        case Command::strip:
+            return runstrip(options);
+        case Command::none:
+            break;
         }
     } catch (const std::bad_alloc&) {
         // Every buffer that held clear text has been wiped on the way out.

@@ -8,7 +8,8 @@ void makeroom(Plaintext& buffer, uint32_t more) {
     if (need < buffer.size()) throw std::bad_alloc();
     if (need <= buffer.capacity()) return;
     uint32_t grown = buffer.capacity() < 64 ? 64 : buffer.capacity();
-    while (grown < need) grown = grown > 0x7FFFFFFFu ? need : grown * 2;
+    while (grown < need)
+        grown = grown > 0x7FFFFFFFu ? need : grown * 2;
     buffer.reserve(grown);
 }
 

@@ -42,31 +42,39 @@ std::string infohelp = std::string(
     "its lengths, the read-only and maximized flags and the saved window size. Asks for no\n"
     "passphrase. Exits 1 when there is no note or the trailer is damaged.\n");
 
-std::string readhelp = std::string(
-    "Usage: hushpad-cli read CARRIER [-o FILE] [--passphrase-fd N] [--codepage N]\n"
-    "Asks for the passphrase and writes the note's text as UTF-8 to standard output, or to FILE.\n"
-    "On Windows line breaks stay CR LF as Hushpad keeps them; elsewhere they become LF.\n"
-    "An invalid passphrase writes nothing and exits 2.\n"
-    "  -o, --output FILE   write the text to FILE (created or replaced)\n") + passphrasehelp;
-
-std::string writehelp = std::string(
-    "Usage: hushpad-cli write CARRIER [-i FILE] [--program EXE] [--readonly]\n"
-    "                         [--passphrase-fd N] [--codepage N]\n"
-    "Encrypts a UTF-8 text (standard input, or FILE) into CARRIER; line breaks are stored as\n"
-    "CR LF, as Hushpad's editor keeps them. An existing carrier keeps its passphrase (asked and\n"
-    "checked first), its flags and its window size. A new carrier is made from the bare program\n"
-    "and asks for a new passphrase twice. CARRIER is replaced in one step by a verified copy:\n"
-    "on any failure it stays as it was.\n"
-    "  -i, --input FILE    read the text from FILE instead of standard input\n"
-    "  --program EXE       make a new carrier from EXE (default: the Hushpad.exe beside\n"
-    "                      hushpad-cli); a carrier given here is used without its note\n"
-    "  --readonly          mark the note read-only: Hushpad opens it without editing\n") +
+std::string readhelp =
+    std::string(
+        "Usage: hushpad-cli read CARRIER [-o FILE] [--passphrase-fd N] [--codepage N]\n"
+        "Asks for the passphrase and writes the note's text as UTF-8 to standard output, or to "
+        "FILE.\n"
+        "On Windows line breaks stay CR LF as Hushpad keeps them; elsewhere they become LF.\n"
+        "An invalid passphrase writes nothing and exits 2.\n"
+        "  -o, --output FILE   write the text to FILE (created or replaced)\n") +
     passphrasehelp;
 
-std::string passwdhelp = std::string(
-    "Usage: hushpad-cli passwd CARRIER [--passphrase-fd N] [--codepage N]\n"
-    "Asks for the current passphrase once and the new one twice, and re-encrypts the note.\n"
-    "CARRIER is replaced in one step by a verified copy: on any failure it stays as it was.\n") +
+std::string writehelp =
+    std::string(
+        "Usage: hushpad-cli write CARRIER [-i FILE] [--program EXE] [--readonly]\n"
+        "                         [--passphrase-fd N] [--codepage N]\n"
+        "Encrypts a UTF-8 text (standard input, or FILE) into CARRIER; line breaks are stored as\n"
+        "CR LF, as Hushpad's editor keeps them. An existing carrier keeps its passphrase (asked "
+        "and\n"
+        "checked first), its flags and its window size. A new carrier is made from the bare "
+        "program\n"
+        "and asks for a new passphrase twice. CARRIER is replaced in one step by a verified copy:\n"
+        "on any failure it stays as it was.\n"
+        "  -i, --input FILE    read the text from FILE instead of standard input\n"
+        "  --program EXE       make a new carrier from EXE (default: the Hushpad.exe beside\n"
+        "                      hushpad-cli); a carrier given here is used without its note\n"
+        "  --readonly          mark the note read-only: Hushpad opens it without editing\n") +
+    passphrasehelp;
+
+std::string passwdhelp =
+    std::string(
+        "Usage: hushpad-cli passwd CARRIER [--passphrase-fd N] [--codepage N]\n"
+        "Asks for the current passphrase once and the new one twice, and re-encrypts the note.\n"
+        "CARRIER is replaced in one step by a verified copy: on any failure it stays as it "
+        "was.\n") +
     passphrasehelp;
 
 std::string striphelp = std::string(
@@ -105,9 +113,12 @@ bool parseoptions(int argc, char** argv, Options& options, std::string& error) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (!onlypaths && (arg == "--help" || arg == "-h")) options.help = true;
-        else if (!onlypaths && arg == "--version") options.version = true;
-        else words.push_back(arg);
+        if (!onlypaths && (arg == "--help" || arg == "-h"))
+            options.help = true;
+        else if (!onlypaths && arg == "--version")
+            options.version = true;
+        else
+            words.push_back(arg);
     }
     if (options.version && !options.help) return true;
 
@@ -176,9 +187,12 @@ bool parseoptions(int argc, char** argv, Options& options, std::string& error) {
         const std::string& value = words[++at];
         std::string name = option->longname;
         long number;
-        if (name == "--input") options.input = value;
-        else if (name == "--output") options.output = value;
-        else if (name == "--program") options.program = value;
+        if (name == "--input")
+            options.input = value;
+        else if (name == "--output")
+            options.output = value;
+        else if (name == "--program")
+            options.program = value;
         else if (name == "--passphrase-fd") {
             if (!parsenumber(value.c_str(), 0, 1 << 20, number)) {
                 error = "--passphrase-fd needs a descriptor number, not '" + value + "'";

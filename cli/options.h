@@ -16,7 +16,7 @@ struct Options {
     bool readonly = false;
     bool help = false;
     bool version = false;
-    int passphrasefd = -1;           // -1: ask the terminal
+    int passphrasefd = -1;  // -1: ask the terminal
     unsigned codepage = 950;
 };
 

@@ -5,8 +5,8 @@
 
 #include "system.h"
 
-PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fresh,
-                                                    Plaintext& out, std::string& error) {
+PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fresh, Plaintext& out,
+                                                    std::string& error) {
     Plaintext line;
     if (fd < 0) {
         switch (askterminal(prompt, line)) {

@@ -31,7 +31,9 @@ uint32_t invlast[4][256];
 uint32_t invmix[4][256];
 bool built = false;
 
-inline uint32_t rotl(uint32_t x, int n) { return n == 0 ? x : (x << n) | (x >> (32 - n)); }
+inline uint32_t rotl(uint32_t x, int n) {
+    return n == 0 ? x : (x << n) | (x >> (32 - n));
+}
 
 inline unsigned char rotl8(unsigned char x, int n) {
     return (unsigned char)((x << n) | (x >> (8 - n)));
@@ -44,8 +46,7 @@ inline unsigned char xtime(unsigned char x) {
 unsigned char gmul(unsigned char a, unsigned char b) {
     unsigned char product = 0;
     for (; b; b >>= 1, a = xtime(a))
-        if (b & 1)
-            product ^= a;
+        if (b & 1) product ^= a;
     return product;
 }
 
@@ -56,7 +57,9 @@ inline uint32_t loadle(const unsigned char* p) {
     return v;
 }
 
-inline void storele(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void storele(unsigned char* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 inline int roundsof(const AesSchedule& schedule) {
     unsigned char n = schedule.info[0];
@@ -71,30 +74,30 @@ inline uint32_t subword(uint32_t x) {
 // Column c of the output takes row r from column c + r (ShiftRows), forward; from column c - r
 // (InvShiftRows), inverse. The XORs are grouped as a tree rather than a chain, to shorten the
 // path from one round's loads to the next round's.
-#define FWDCOLUMN(table, a, b, c, d, k) \
-    (((table[0][(a) & 255] ^ table[1][((b) >> 8) & 255]) ^ (table[3][(d) >> 24] ^ (k))) ^ \
+#define FWDCOLUMN(table, a, b, c, d, k)                                                            \
+    (((table[0][(a)&255] ^ table[1][((b) >> 8) & 255]) ^ (table[3][(d) >> 24] ^ (k))) ^            \
      table[2][((c) >> 16) & 255])
 
-#define FWDROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk) \
-    do {                                                    \
-        t0 = FWDCOLUMN(table, s0, s1, s2, s3, (rk)[0]);     \
-        t1 = FWDCOLUMN(table, s1, s2, s3, s0, (rk)[1]);     \
-        t2 = FWDCOLUMN(table, s2, s3, s0, s1, (rk)[2]);     \
-        t3 = FWDCOLUMN(table, s3, s0, s1, s2, (rk)[3]);     \
+#define FWDROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk)                                        \
+    do {                                                                                           \
+        t0 = FWDCOLUMN(table, s0, s1, s2, s3, (rk)[0]);                                            \
+        t1 = FWDCOLUMN(table, s1, s2, s3, s0, (rk)[1]);                                            \
+        t2 = FWDCOLUMN(table, s2, s3, s0, s1, (rk)[2]);                                            \
+        t3 = FWDCOLUMN(table, s3, s0, s1, s2, (rk)[3]);                                            \
     } while (0)
 
-#define INVROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk) \
-    do {                                                    \
-        t0 = FWDCOLUMN(table, s0, s3, s2, s1, (rk)[0]);     \
-        t1 = FWDCOLUMN(table, s1, s0, s3, s2, (rk)[1]);     \
-        t2 = FWDCOLUMN(table, s2, s1, s0, s3, (rk)[2]);     \
-        t3 = FWDCOLUMN(table, s3, s2, s1, s0, (rk)[3]);     \
+#define INVROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk)                                        \
+    do {                                                                                           \
+        t0 = FWDCOLUMN(table, s0, s3, s2, s1, (rk)[0]);                                            \
+        t1 = FWDCOLUMN(table, s1, s0, s3, s2, (rk)[1]);                                            \
+        t2 = FWDCOLUMN(table, s2, s1, s0, s3, (rk)[2]);                                            \
+        t3 = FWDCOLUMN(table, s3, s2, s1, s0, (rk)[3]);                                            \
     } while (0)
 
 // The state stays in four locals across all rounds; rounds is 10, 12 or 14, so the full rounds
 // (an odd count) run as pairs plus one.
-ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
-                           uint32_t& s2, uint32_t& s3) {
+ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
+                           uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
     s1 ^= rk[1];
@@ -109,8 +112,8 @@ ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_
     FWDROUND(fwdlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
 }
 
-ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1,
-                           uint32_t& s2, uint32_t& s3) {
+ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
+                           uint32_t& s3) {
     uint32_t t0, t1, t2, t3;
     s0 ^= rk[0];
     s1 ^= rk[1];
@@ -149,7 +152,9 @@ ALWAYSINLINE void decipher2(const uint32_t* rk, int rounds, uint32_t* s, uint32_
 #undef FWDROUND
 #undef FWDCOLUMN
 
-bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+bool aligned(const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+}
 
 // Chaining-value access. Words goes through whole 32-bit words and is chosen only when the
 // buffer is 4-byte aligned; Bytes moves each byte on its own, for any address.
@@ -176,8 +181,7 @@ void cbcencryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
         c1 ^= Access::load(in + 4);
         c2 ^= Access::load(in + 8);
         c3 ^= Access::load(in + 12);
-        if (rounds)
-            encipher(schedule.words, rounds, c0, c1, c2, c3);
+        if (rounds) encipher(schedule.words, rounds, c0, c1, c2, c3);
         storele(out, c0);
         storele(out + 4, c1);
         storele(out + 8, c2);
@@ -222,8 +226,7 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         for (int i = 0; i < 4; ++i)
             s[i] = k[i] = loadle(in + 4 * i);
-        if (rounds)
-            decipher(schedule.words, rounds, s[0], s[1], s[2], s[3]);
+        if (rounds) decipher(schedule.words, rounds, s[0], s[1], s[2], s[3]);
         Access::store(out, s[0] ^ c0);
         Access::store(out + 4, s[1] ^ c1);
         Access::store(out + 8, s[2] ^ c2);
@@ -244,8 +247,7 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
 }  // namespace
 
 int aesbuildtables() {
-    if (built)
-        return 0;
+    if (built) return 0;
 
     unsigned char r = 1;
     for (int i = 0; i < 10; ++i, r = xtime(r))
@@ -265,7 +267,8 @@ int aesbuildtables() {
 
     for (int x = 0; x < 256; ++x) {
         unsigned char b = inverse((unsigned char)x);
-        unsigned char s = (unsigned char)(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
+        unsigned char s =
+            (unsigned char)(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
         unsigned char y = (unsigned char)(rotl8((unsigned char)x, 1) ^ rotl8((unsigned char)x, 3) ^
                                           rotl8((unsigned char)x, 6) ^ 0x05);
         unsigned char is = inverse(y);
@@ -288,7 +291,9 @@ int aesbuildtables() {
     return 0;
 }
 
-AesSchedule::~AesSchedule() { securewipe(this, sizeof *this); }
+AesSchedule::~AesSchedule() {
+    securewipe(this, sizeof *this);
+}
 
 int AesSchedule::setencrypt(const unsigned char key[32]) {
     for (int i = 0; i < 8; ++i)
@@ -324,8 +329,7 @@ int AesSchedule::setdecrypt(const unsigned char key[32]) {
 
 int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16]) const {
     const int rounds = roundsof(*this);
-    if (!rounds)
-        return 1;
+    if (!rounds) return 1;
     uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
     encipher(words, rounds, s[0], s[1], s[2], s[3]);
     storele(out, s[0]);
@@ -338,8 +342,7 @@ int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16])
 
 int AesSchedule::decryptblock(const unsigned char in[16], unsigned char out[16]) const {
     const int rounds = roundsof(*this);
-    if (!rounds)
-        return 1;
+    if (!rounds) return 1;
     uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
     decipher(words, rounds, s[0], s[1], s[2], s[3]);
     storele(out, s[0]);
@@ -352,10 +355,8 @@ int AesSchedule::decryptblock(const unsigned char in[16], unsigned char out[16])
 
 int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned char iv[16],
                const AesSchedule& schedule) {
-    if (len % 16 != 0)
-        return 1;
-    if (len <= 0)
-        return 0;
+    if (len % 16 != 0) return 1;
+    if (len <= 0) return 0;
     if (aligned(in) && aligned(iv))
         cbcencryptblocks<Words>(in, out, len / 16, iv, schedule);
     else
@@ -365,10 +366,8 @@ int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
 
 int cbcdecrypt(const unsigned char* in, unsigned char* out, int len, unsigned char iv[16],
                const AesSchedule& schedule) {
-    if (len % 16 != 0)
-        return 1;
-    if (len <= 0)
-        return 0;
+    if (len % 16 != 0) return 1;
+    if (len <= 0) return 0;
     if (aligned(out) && aligned(iv))
         cbcdecryptblocks<Words>(in, out, len / 16, iv, schedule);
     else

@@ -28,7 +28,8 @@ void refusal(const std::vector<unsigned char>& data, CarrierInfo& info) {
     }
     info.padded = dec32le(data.data() + SealedNote::paddedlengthat);
     info.payload = size - SealedNote::headersize;
-    info.damage = info.payload < info.padded ? CarrierDamage::truncated : CarrierDamage::wronglength;
+    info.damage =
+        info.payload < info.padded ? CarrierDamage::truncated : CarrierDamage::wronglength;
 }
 
 CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::string& tmp,
@@ -87,7 +88,8 @@ CarrierWrite commitordiscard(const std::string& destination, CarrierTemporary& t
         tmp.discard();
         throw;
     }
-    if (result == CarrierWrite::ok && !tmp.commit(destination)) result = CarrierWrite::replacefailed;
+    if (result == CarrierWrite::ok && !tmp.commit(destination))
+        result = CarrierWrite::replacefailed;
     if (result != CarrierWrite::ok) tmp.discard();
     return result;
 }

@@ -17,7 +17,9 @@ void failfileoperation(int n) {
     failat.store(n, std::memory_order_relaxed);
 }
 
-int fileoperations() { return counted.load(std::memory_order_relaxed); }
+int fileoperations() {
+    return counted.load(std::memory_order_relaxed);
+}
 
 bool fileoperationfails() {
     counted.fetch_add(1, std::memory_order_relaxed);

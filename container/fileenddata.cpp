@@ -26,7 +26,9 @@ FileEndData::FileEndData(const std::string& path, bool readonly) : impl(new File
     }
 }
 
-FileEndData::~FileEndData() { delete impl; }
+FileEndData::~FileEndData() {
+    delete impl;
+}
 
 void FileEndData::readheader() {
     impl->found = false;
@@ -52,9 +54,15 @@ void FileEndData::readheader() {
     impl->length = length;
 }
 
-bool FileEndData::found() const { return impl->found; }
-uint32_t FileEndData::offset() const { return impl->offset; }
-uint32_t FileEndData::length() const { return impl->length; }
+bool FileEndData::found() const {
+    return impl->found;
+}
+uint32_t FileEndData::offset() const {
+    return impl->offset;
+}
+uint32_t FileEndData::length() const {
+    return impl->length;
+}
 
 bool FileEndData::read(std::vector<unsigned char>& out) {
     if (!impl->found) return false;

@@ -17,6 +17,7 @@ public:
     public:
         explicit FEDError(const char* text) : text(text) {}
         const char* what() const noexcept override { return text; }
+
     private:
         const char* text;
     };

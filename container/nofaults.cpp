@@ -2,4 +2,6 @@
 // A test program links faults.cpp, whose definition then takes the place of this one.
 #include "faults.h"
 
-bool fileoperationfails() { return false; }
+bool fileoperationfails() {
+    return false;
+}

@@ -9,7 +9,8 @@ std::string dirpart(const std::string& path) {
     return n == 0 ? path : path.substr(0, n);
 }
 
-bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out) {
+bool tempname(const std::string& prefix, const char* base, const char* extension,
+              std::string& out) {
     char name[pathlimit];
     int n = std::snprintf(name, sizeof name, "%s%s-%04X.%s", prefix.c_str(), base,
                           static_cast<unsigned>(std::rand() & 0x7FFF), extension);

@@ -20,13 +20,11 @@ public:
 
 namespace {
 
-void* defaultallocate(uint32_t n)
-{
+void* defaultallocate(uint32_t n) {
     return ::operator new(n);
 }
 
-void defaultrelease(void* block, uint32_t)
-{
+void defaultrelease(void* block, uint32_t) {
     ::operator delete(block);
 }
 
@@ -34,14 +32,12 @@ void defaultrelease(void* block, uint32_t)
 int32_t handlecount = 0;
 int32_t bodycount = 0;
 
-PlaintextImpl* newbody()
-{
+PlaintextImpl* newbody() {
     return new PlaintextImpl(bodycount++);
 }
 
 // Wipes and frees the body's block, if it has one.
-void dropblock(PlaintextImpl* impl)
-{
+void dropblock(PlaintextImpl* impl) {
     if (impl->data) {
         securewipe(impl->data, impl->capacity);
         Plaintext::allocator.release(impl->data, impl->capacity);
@@ -55,8 +51,7 @@ Plaintext::Allocator Plaintext::allocator = {defaultallocate, defaultrelease};
 
 Plaintext::Plaintext() : id(handlecount++), impl(newbody()) {}
 
-Plaintext::Plaintext(uint32_t n) : id(handlecount++), impl(newbody())
-{
+Plaintext::Plaintext(uint32_t n) : id(handlecount++), impl(newbody()) {
     try {
         reserve(n);
     } catch (...) {
@@ -66,8 +61,7 @@ Plaintext::Plaintext(uint32_t n) : id(handlecount++), impl(newbody())
     }
 }
 
-Plaintext::Plaintext(const Plaintext& other) : id(handlecount++), impl(newbody())
-{
+Plaintext::Plaintext(const Plaintext& other) : id(handlecount++), impl(newbody()) {
     const PlaintextImpl& from = *other.impl;
     try {
         // Even a buffer without a block gives its copy one, of 0 bytes.
@@ -77,56 +71,45 @@ Plaintext::Plaintext(const Plaintext& other) : id(handlecount++), impl(newbody()
         throw;
     }
     impl->capacity = from.capacity;
-    if (from.size != 0)
-        std::memcpy(impl->data, from.data, from.size);
+    if (from.size != 0) std::memcpy(impl->data, from.data, from.size);
     impl->size = from.size;
 }
 
-Plaintext::~Plaintext()
-{
+Plaintext::~Plaintext() {
     clear();
     dropblock(impl);
     delete impl;
 }
 
-unsigned char* Plaintext::data()
-{
+unsigned char* Plaintext::data() {
     return impl->data;
 }
 
-const unsigned char* Plaintext::data() const
-{
+const unsigned char* Plaintext::data() const {
     return impl->data;
 }
 
-uint32_t Plaintext::size() const
-{
+uint32_t Plaintext::size() const {
     return impl->size;
 }
 
-uint32_t Plaintext::capacity() const
-{
+uint32_t Plaintext::capacity() const {
     return impl->capacity;
 }
 
-void Plaintext::reserve(uint32_t n)
-{
-    if (n <= impl->capacity)
-        return;
+void Plaintext::reserve(uint32_t n) {
+    if (n <= impl->capacity) return;
     // The old block is given up only once the new one exists: a failed allocation leaves the
     // buffer as it was.
     unsigned char* block = static_cast<unsigned char*>(allocator.allocate(n));
-    if (impl->size != 0)
-        std::memcpy(block, impl->data, impl->size);
+    if (impl->size != 0) std::memcpy(block, impl->data, impl->size);
     dropblock(impl);
     impl->data = block;
     impl->capacity = n;
 }
 
-void Plaintext::resize(uint32_t n)
-{
-    if (n == impl->size)
-        return;
+void Plaintext::resize(uint32_t n) {
+    if (n == impl->size) return;
     if (n < impl->size) {
         securewipe(impl->data + n, impl->capacity - n);
         impl->size = n;
@@ -136,13 +119,10 @@ void Plaintext::resize(uint32_t n)
     impl->size = n;
 }
 
-void Plaintext::append(const void* src, uint32_t len)
-{
-    if (len == 0)
-        return;
+void Plaintext::append(const void* src, uint32_t len) {
+    if (len == 0) return;
     uint32_t p = impl->size;
-    if (len > UINT32_MAX - p)
-        throw std::bad_alloc();
+    if (len > UINT32_MAX - p) throw std::bad_alloc();
     // Appending part of ourselves: growth would free the bytes src points at, so remember
     // where they lie and copy from the new block.
     const unsigned char* from = static_cast<const unsigned char*>(src);
@@ -150,29 +130,23 @@ void Plaintext::append(const void* src, uint32_t len)
     bool inside = impl->data && le(impl->data, from) && !le(impl->data + p, from);
     uint32_t offset = inside ? static_cast<uint32_t>(from - impl->data) : 0;
     resize(p + len);
-    if (inside)
-        from = impl->data + offset;
+    if (inside) from = impl->data + offset;
     std::memmove(impl->data + p, from, len);
 }
 
-void Plaintext::clear()
-{
-    if (impl->data)
-        securewipe(impl->data, impl->size);
+void Plaintext::clear() {
+    if (impl->data) securewipe(impl->data, impl->size);
     impl->size = 0;
 }
 
-void Plaintext::swap(Plaintext& other)
-{
+void Plaintext::swap(Plaintext& other) {
     debugline("Plaintext::swap");
     PlaintextImpl* mine = impl;
     impl = other.impl;
     other.impl = mine;
 }
 
-bool Plaintext::equals(const Plaintext& a, const Plaintext& b)
-{
-    if (a.impl->size != b.impl->size)
-        return false;
+bool Plaintext::equals(const Plaintext& a, const Plaintext& b) {
+    if (a.impl->size != b.impl->size) return false;
     return a.impl->size == 0 || std::memcmp(a.impl->data, b.impl->data, a.impl->size) == 0;
 }

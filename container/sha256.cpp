@@ -9,41 +9,53 @@
 
 namespace {
 
-inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline uint32_t rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 // The sigma functions nest their rotations (rotr(x ^ rotr(x, 9), 11) is rotr(x, 11) ^ rotr(x, 20)),
 // which saves a copy and an XOR each on processors whose rotate overwrites its operand.
-inline uint32_t bigsigma0(uint32_t x) { return rotr(x ^ rotr(x ^ rotr(x, 9), 11), 2); }
-inline uint32_t bigsigma1(uint32_t x) { return rotr(x ^ rotr(x ^ rotr(x, 14), 5), 6); }
-inline uint32_t smallsigma0(uint32_t x) { return rotr(x ^ rotr(x, 11), 7) ^ (x >> 3); }
-inline uint32_t smallsigma1(uint32_t x) { return rotr(x ^ rotr(x, 2), 17) ^ (x >> 10); }
-inline uint32_t choose(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t bigsigma0(uint32_t x) {
+    return rotr(x ^ rotr(x ^ rotr(x, 9), 11), 2);
+}
+inline uint32_t bigsigma1(uint32_t x) {
+    return rotr(x ^ rotr(x ^ rotr(x, 14), 5), 6);
+}
+inline uint32_t smallsigma0(uint32_t x) {
+    return rotr(x ^ rotr(x, 11), 7) ^ (x >> 3);
+}
+inline uint32_t smallsigma1(uint32_t x) {
+    return rotr(x ^ rotr(x, 2), 17) ^ (x >> 10);
+}
+inline uint32_t choose(uint32_t x, uint32_t y, uint32_t z) {
+    return z ^ (x & (y ^ z));
+}
 
 // One round. The caller rotates the names of the working variables from round to round, so
 // only d and h are written and nothing is shuffled between registers. Majority(a, b, c) is
 // b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next round's b ^ c: x receives it,
 // y holds the previous round's, and the two swap names from round to round.
-#define ROUND(a, b, c, d, e, f, g, h, k, wi, x, y)                     \
-    do {                                                               \
-        uint32_t t1 = h + bigsigma1(e) + choose(e, f, g) + (k) + (wi); \
-        d += t1;                                                       \
-        x = a ^ b;                                                     \
-        h = t1 + bigsigma0(a) + (b ^ (x & y));                         \
+#define ROUND(a, b, c, d, e, f, g, h, k, wi, x, y)                                                 \
+    do {                                                                                           \
+        uint32_t t1 = h + bigsigma1(e) + choose(e, f, g) + (k) + (wi);                             \
+        d += t1;                                                                                   \
+        x = a ^ b;                                                                                 \
+        h = t1 + bigsigma0(a) + (b ^ (x & y));                                                     \
     } while (0)
 
 // Rounds 0 to 15 take their schedule word straight from the block.
-#define FIRST(a, b, c, d, e, f, g, h, i, k, x, y)     \
-    do {                                              \
-        w[i] = dec32be(block + 4 * (i));             \
-        ROUND(a, b, c, d, e, f, g, h, k, w[i], x, y); \
+#define FIRST(a, b, c, d, e, f, g, h, i, k, x, y)                                                  \
+    do {                                                                                           \
+        w[i] = dec32be(block + 4 * (i));                                                           \
+        ROUND(a, b, c, d, e, f, g, h, k, w[i], x, y);                                              \
     } while (0)
 
 // Later rounds extend the schedule in a ring of 16 words, one word as it is first needed.
-#define NEXT(a, b, c, d, e, f, g, h, i, k, x, y)                                  \
-    do {                                                                          \
-        w[(i) & 15] += smallsigma1(w[((i) - 2) & 15]) + w[((i) - 7) & 15] +       \
-                       smallsigma0(w[((i) - 15) & 15]);                           \
-        ROUND(a, b, c, d, e, f, g, h, k, w[(i) & 15], x, y);                      \
+#define NEXT(a, b, c, d, e, f, g, h, i, k, x, y)                                                   \
+    do {                                                                                           \
+        w[(i)&15] +=                                                                               \
+            smallsigma1(w[((i)-2) & 15]) + w[((i)-7) & 15] + smallsigma0(w[((i)-15) & 15]);        \
+        ROUND(a, b, c, d, e, f, g, h, k, w[(i)&15], x, y);                                         \
     } while (0)
 
 // Compresses one block into state, with w as the schedule's scratch.
@@ -52,16 +64,16 @@ inline void compress(uint32_t state[8], const unsigned char* block, uint32_t w[1
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     uint32_t x, y = b ^ c;
 
-    FIRST(a, b, c, d, e, f, g, h,  0, 0x428a2f98, x, y);
-    FIRST(h, a, b, c, d, e, f, g,  1, 0x71374491, y, x);
-    FIRST(g, h, a, b, c, d, e, f,  2, 0xb5c0fbcf, x, y);
-    FIRST(f, g, h, a, b, c, d, e,  3, 0xe9b5dba5, y, x);
-    FIRST(e, f, g, h, a, b, c, d,  4, 0x3956c25b, x, y);
-    FIRST(d, e, f, g, h, a, b, c,  5, 0x59f111f1, y, x);
-    FIRST(c, d, e, f, g, h, a, b,  6, 0x923f82a4, x, y);
-    FIRST(b, c, d, e, f, g, h, a,  7, 0xab1c5ed5, y, x);
-    FIRST(a, b, c, d, e, f, g, h,  8, 0xd807aa98, x, y);
-    FIRST(h, a, b, c, d, e, f, g,  9, 0x12835b01, y, x);
+    FIRST(a, b, c, d, e, f, g, h, 0, 0x428a2f98, x, y);
+    FIRST(h, a, b, c, d, e, f, g, 1, 0x71374491, y, x);
+    FIRST(g, h, a, b, c, d, e, f, 2, 0xb5c0fbcf, x, y);
+    FIRST(f, g, h, a, b, c, d, e, 3, 0xe9b5dba5, y, x);
+    FIRST(e, f, g, h, a, b, c, d, 4, 0x3956c25b, x, y);
+    FIRST(d, e, f, g, h, a, b, c, 5, 0x59f111f1, y, x);
+    FIRST(c, d, e, f, g, h, a, b, 6, 0x923f82a4, x, y);
+    FIRST(b, c, d, e, f, g, h, a, 7, 0xab1c5ed5, y, x);
+    FIRST(a, b, c, d, e, f, g, h, 8, 0xd807aa98, x, y);
+    FIRST(h, a, b, c, d, e, f, g, 9, 0x12835b01, y, x);
     FIRST(g, h, a, b, c, d, e, f, 10, 0x243185be, x, y);
     FIRST(f, g, h, a, b, c, d, e, 11, 0x550c7dc3, y, x);
     FIRST(e, f, g, h, a, b, c, d, 12, 0x72be5d74, x, y);
@@ -145,7 +157,9 @@ const unsigned char padding[64] = {0x80};
 
 }  // namespace
 
-Sha256::~Sha256() { securewipe(this, sizeof *this); }
+Sha256::~Sha256() {
+    securewipe(this, sizeof *this);
+}
 
 void Sha256::init() {
     total = 0;
@@ -160,16 +174,16 @@ void Sha256::init() {
     state[7] = 0x5be0cd19;
 }
 
-void Sha256::transform(const unsigned char block[64]) { compressblocks(state, block, 1); }
+void Sha256::transform(const unsigned char block[64]) {
+    compressblocks(state, block, 1);
+}
 
 void Sha256::update(const void* data, uint32_t len) {
-    if (len == 0)
-        return;
+    if (len == 0) return;
     const unsigned char* in = static_cast<const unsigned char*>(data);
     uint32_t left = total & 63;
     total += len;
-    if (total < len)
-        ++totalhigh;
+    if (total < len) ++totalhigh;
 
     if (left != 0 && len >= 64 - left) {
         uint32_t fill = 64 - left;
@@ -184,8 +198,7 @@ void Sha256::update(const void* data, uint32_t len) {
         in += len & ~63u;
         len &= 63;
     }
-    if (len != 0)
-        std::memcpy(buffer + left, in, len);
+    if (len != 0) std::memcpy(buffer + left, in, len);
 }
 
 void Sha256::finish(unsigned char out[32]) {

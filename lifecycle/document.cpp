@@ -13,7 +13,7 @@ class DocumentImpl {
 public:
     SealedNote note;
     std::string path;
-    Plaintext opened;         // the text deciphered when the note opened, until taken
+    Plaintext opened;  // the text deciphered when the note opened, until taken
     bool hasopened = false;
 };
 

@@ -68,7 +68,8 @@ public:
 
 private:
     // It leaves the text it deciphered for taketext.
-    friend OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
+    friend OpenResult opencarrier(const std::string& path, Document& document,
+                                  PassphrasePrompt ask);
 
     DocumentImpl* impl;
 };

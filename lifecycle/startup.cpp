@@ -92,9 +92,8 @@ std::wstring widen(const std::string& text) {
 // bytes cannot be compared without case: a lead byte followed by 'A' is another character than
 // the same lead byte followed by 'a'.
 bool samepath(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() &&
-           CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The path the system finds for an open file or folder, without a trailing backslash; empty on
@@ -195,12 +194,12 @@ EraseAttempt eraseonce(const std::string& full) {
     // file cannot be deleted.
     for (int attempt = 1;; ++attempt) {
         switch (eraseonce(full)) {
-            case EraseAttempt::erased:
-                endprocess(0);
-            case EraseAttempt::refused:
-                endprocess(-1);
-            case EraseAttempt::inuse:
-                break;
+        case EraseAttempt::erased:
+            endprocess(0);
+        case EraseAttempt::refused:
+            endprocess(-1);
+        case EraseAttempt::inuse:
+            break;
         }
         Sleep(erasepause);
         if (attempt == eraseattempts) {
@@ -221,8 +220,8 @@ enum class SelfPath { named, toolong, unnamable };
 // (terminator included) in size bytes.
 SelfPath ansiform(const std::wstring& path, char* out, size_t size) {
     BOOL lossy = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
-                                nullptr, &lossy);
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr,
+                                &lossy);
     if (n <= 0 || lossy) return SelfPath::unnamable;
     if (static_cast<size_t>(n) > size) return SelfPath::toolong;
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, out, n, nullptr, nullptr);
@@ -250,13 +249,12 @@ SelfPath ansiselfpath(HMODULE module, char* out, size_t size) {
     return shortresult == SelfPath::named ? shortresult : result;
 }
 
-
 }  // namespace
 
 void startup() {
     startupstate.hinstance = GetModuleHandleA(nullptr);
-    switch (ansiselfpath(startupstate.hinstance, startupstate.selfpath,
-                         sizeof startupstate.selfpath)) {
+    switch (
+        ansiselfpath(startupstate.hinstance, startupstate.selfpath, sizeof startupstate.selfpath)) {
     case SelfPath::named:
         break;
     // A cut path, or one with '?' for what the code page lacks, would name another file or none:

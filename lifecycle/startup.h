@@ -14,8 +14,8 @@ struct StartupState {
     HINSTANCE hinstance = nullptr;
     char selfpath[MAX_PATH] = {};
     UINT findmessage = 0;
-    std::string tempdir;   // always ends with a backslash
-    std::string editpath;  // carrier named by the edit switch; empty without it
+    std::string tempdir;    // always ends with a backslash
+    std::string editpath;   // carrier named by the edit switch; empty without it
     bool editmode = false;  // the end of the run hands back to editpath with the erase switch
 };
 

@@ -24,11 +24,15 @@ UniqueFont underlinefont;
 // The system's cursor, shared and never destroyed.
 HCURSOR handcursor = nullptr;
 
-LPCSTR linkproperty() { return MAKEINTATOM(linkatom); }
+LPCSTR linkproperty() {
+    return MAKEINTATOM(linkatom);
+}
 
 }  // namespace
 
-void registerlinkatom() { linkatom = GlobalAddAtomA(linkpropertyname); }
+void registerlinkatom() {
+    linkatom = GlobalAddAtomA(linkpropertyname);
+}
 
 void releaselinkatom() {
     if (linkatom) GlobalDeleteAtom(linkatom);
@@ -98,11 +102,17 @@ void Hyperlink::onenter() {}
 
 void Hyperlink::onleave() {}
 
-int Hyperlink::attachedcount() { return linkcount; }
+int Hyperlink::attachedcount() {
+    return linkcount;
+}
 
-HFONT Hyperlink::sharedunderlinefont() { return underlinefont.get(); }
+HFONT Hyperlink::sharedunderlinefont() {
+    return underlinefont.get();
+}
 
-HCURSOR Hyperlink::sharedcursor() { return handcursor; }
+HCURSOR Hyperlink::sharedcursor() {
+    return handcursor;
+}
 
 Hyperlink* Hyperlink::fromcontrol(HWND control) {
     return static_cast<Hyperlink*>(GetPropA(control, linkproperty()));
@@ -123,8 +133,8 @@ void Hyperlink::togglefocusrect(HWND control) {
 
 // The procedures are function-try-blocks: no exception may unwind through the system's code that
 // calls them, and none of their work is worth more than going on.
-LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-try {
+LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam,
+                                       LPARAM lparam) try {
     WNDPROC previous = reinterpret_cast<WNDPROC>(GetPropA(window, linkproperty()));
     switch (message) {
     case WM_DESTROY:
@@ -145,8 +155,7 @@ try {
     return 0;
 }
 
-LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-try {
+LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) try {
     Hyperlink* link = fromcontrol(window);
     switch (message) {
     case WM_DESTROY: {
@@ -216,8 +225,7 @@ namespace {
 
 // The link objects live as long as the process, so a link opened once stays purple each time the
 // box opens again.
-INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
-try {
+INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) try {
     static Hyperlink sitelink;
     static Hyperlink issueslink;
     switch (message) {

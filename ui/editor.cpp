@@ -39,36 +39,30 @@ struct StreamSource {
 // each chunk on its own: Wine's turns a CR ending one chunk and the LF opening the next into two
 // line breaks, and a character cut in two would arrive as two wrong ones. So a chunk that is
 // not the last never ends inside a character, a surrogate pair or a CR LF pair.
-DWORD wholepieces(const StreamSource& source, DWORD wanted)
-{
+DWORD wholepieces(const StreamSource& source, DWORD wanted) {
     const unsigned char* bytes = source.text->data() + source.offset;
     DWORD left = source.text->size() - source.offset;
-    if (wanted >= left)
-        return left;
+    if (wanted >= left) return left;
     DWORD count = 0;
     if (source.unicode) {
         count = wanted & ~1u;
         if (count > 2) {
             unsigned unit = bytes[count - 2] | bytes[count - 1] << 8;
-            if (unit == '\r' || (unit >= 0xD800 && unit <= 0xDBFF))
-                count -= 2;
+            if (unit == '\r' || (unit >= 0xD800 && unit <= 0xDBFF)) count -= 2;
         }
     } else {
         while (count < wanted) {
             DWORD step = IsDBCSLeadByte(bytes[count]) ? 2 : 1;
-            if (count + step > wanted)
-                break;
+            if (count + step > wanted) break;
             count += step;
         }
-        if (count > 1 && bytes[count - 1] == '\r')
-            count -= 1;
+        if (count > 1 && bytes[count - 1] == '\r') count -= 1;
     }
     // Too small a request to cut anywhere: hand it over as asked rather than end the stream.
     return count ? count : wanted;
 }
 
-DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given)
-{
+DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
     auto source = reinterpret_cast<StreamSource*>(cookie);
     DWORD count = wholepieces(*source, static_cast<DWORD>(wanted));
     CopyMemory(buffer, source->text->data() + source->offset, count);
@@ -77,8 +71,7 @@ DWORD CALLBACK streamfrom(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* gi
     return 0;
 }
 
-DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken)
-{
+DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* taken) {
     reinterpret_cast<Plaintext*>(cookie)->append(buffer, static_cast<uint32_t>(count));
     *taken = count;
     return 0;
@@ -86,27 +79,22 @@ DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* tak
 
 // Whether target's scheme (the letters before its first colon, in any case) is http, https or
 // mailto.
-bool webormail(const char* target)
-{
+bool webormail(const char* target) {
     static const char* const schemes[] = {"http", "https", "mailto"};
     const char* colon = std::strchr(target, ':');
-    if (!colon)
-        return false;
+    if (!colon) return false;
     size_t length = static_cast<size_t>(colon - target);
     for (const char* scheme : schemes) {
-        if (std::strlen(scheme) != length)
-            continue;
+        if (std::strlen(scheme) != length) continue;
         size_t i = 0;
         while (i < length && (target[i] | 0x20) == scheme[i])
             ++i;
-        if (i == length)
-            return true;
+        if (i == length) return true;
     }
     return false;
 }
 
-bool ispastekey(WPARAM key)
-{
+bool ispastekey(WPARAM key) {
     bool control = GetKeyState(VK_CONTROL) < 0;
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool alt = GetKeyState(VK_MENU) < 0;
@@ -117,11 +105,9 @@ enum class ClipboardText { none, toolong, taken };
 
 // wide becomes the clipboard's text as UTF-16LE without terminator, when it is at most most
 // code units long.
-ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
-{
+ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most) {
     UniqueClipboard clipboard(OpenClipboard(owner) != FALSE);
-    if (!clipboard)
-        return ClipboardText::none;
+    if (!clipboard) return ClipboardText::none;
     ClipboardText result = ClipboardText::none;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (auto units = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -154,28 +140,24 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most)
 }
 
 // How many positions of the control text takes: a CR LF pair becomes one line break.
-LONG controllength(const Plaintext& wide)
-{
+LONG controllength(const Plaintext& wide) {
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     LONG count = static_cast<LONG>(wide.size() / 2);
     LONG length = count;
     for (LONG i = 1; i < count; ++i)
-        if (units[i - 1] == L'\r' && units[i] == L'\n')
-            --length;
+        if (units[i - 1] == L'\r' && units[i] == L'\n') --length;
     return length;
 }
 
 }  // namespace
 
-void streamplaintext(HWND editor, const Plaintext& text, WPARAM format)
-{
+void streamplaintext(HWND editor, const Plaintext& text, WPARAM format) {
     StreamSource source{&text, 0, (format & SF_UNICODE) != 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
     SendMessageA(editor, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
 }
 
-void toutf8(const Plaintext& from, Plaintext& to)
-{
+void toutf8(const Plaintext& from, Plaintext& to) {
     auto units = reinterpret_cast<const wchar_t*>(from.data());
     int count = static_cast<int>(from.size() / 2);
     int n = count ? WideCharToMultiByte(CP_UTF8, 0, units, count, nullptr, 0, nullptr, nullptr) : 0;
@@ -185,23 +167,20 @@ void toutf8(const Plaintext& from, Plaintext& to)
                             nullptr, nullptr);
 }
 
-void fromutf8(const Plaintext& from, Plaintext& to)
-{
+void fromutf8(const Plaintext& from, Plaintext& to) {
     auto bytes = reinterpret_cast<const char*>(from.data());
     int count = static_cast<int>(from.size());
     int n = count ? MultiByteToWideChar(CP_UTF8, 0, bytes, count, nullptr, 0) : 0;
     to.resize(static_cast<uint32_t>(n) * 2);
-    if (n)
-        MultiByteToWideChar(CP_UTF8, 0, bytes, count, reinterpret_cast<wchar_t*>(to.data()), n);
+    if (n) MultiByteToWideChar(CP_UTF8, 0, bytes, count, reinterpret_cast<wchar_t*>(to.data()), n);
 }
 
-void MainWindow::createeditor()
-{
+void MainWindow::createeditor() {
     RECT client{};
     GetClientRect(window, &client);
     editorcontrol = CreateWindowExA(0, "RichEdit20A", nullptr, editorstyle, 0, 0,
-                                    client.right - client.left, client.bottom - client.top,
-                                    window, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                    client.right - client.left, client.bottom - client.top, window,
+                                    nullptr, GetModuleHandleA(nullptr), nullptr);
     LRESULT mask = SendMessageA(editorcontrol, EM_GETEVENTMASK, 0, 0);
     SendMessageA(editorcontrol, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS);
     SendMessageA(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
@@ -209,14 +188,13 @@ void MainWindow::createeditor()
     SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
     SendMessageA(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
     SetPropA(editorcontrol, editorproperty, this);
-    richeditproc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
+    richeditproc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
 }
 
 // The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
 // whole text wherever the caret is; so every road to it leads to MainWindow::onpaste instead.
-LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) {
     auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
     if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
         // A paste runs out of memory before it touches the text; the exception must not unwind
@@ -228,86 +206,70 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         }
         return 0;
     }
-    if (message == WM_NCDESTROY)
-        RemovePropA(editor, editorproperty);
+    if (message == WM_NCDESTROY) RemovePropA(editor, editorproperty);
     return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
 }
 
-void getwidetext(HWND editor, Plaintext& wide)
-{
+void getwidetext(HWND editor, Plaintext& wide) {
     // Stream-out writes every line break as CR LF, which the length counts as two characters, so
     // twice the length holds the whole UTF-16 text and the buffer never has to grow (each growth
     // would copy the clear text once more).
     wide.reserve(static_cast<uint32_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, streaminto};
-    SendMessageA(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE,
-                 reinterpret_cast<LPARAM>(&stream));
+    SendMessageA(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
-void geteditortext(HWND editor, Plaintext& out)
-{
+void geteditortext(HWND editor, Plaintext& out) {
     Plaintext wide;
     getwidetext(editor, wide);
     toutf8(wide, out);
 }
 
-void seteditortext(HWND editor, const Plaintext& text)
-{
+void seteditortext(HWND editor, const Plaintext& text) {
     Plaintext wide(text.size() * 2);
     fromutf8(text, wide);
     streamplaintext(editor, wide, SF_TEXT | SF_UNICODE);
 }
 
-void MainWindow::setfont(UniqueFont font)
-{
-    if (!font)
-        return;
+void MainWindow::setfont(UniqueFont font) {
+    if (!font) return;
     SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     editorfont = std::move(font);
 }
 
-bool MainWindow::modified() const
-{
+bool MainWindow::modified() const {
     return SendMessageA(editorcontrol, EM_GETMODIFY, 0, 0) != 0;
 }
 
-void MainWindow::setmodified(bool on)
-{
+void MainWindow::setmodified(bool on) {
     SendMessageA(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
 }
 
-void MainWindow::setreadonly(bool on)
-{
+void MainWindow::setreadonly(bool on) {
     SendMessageA(editorcontrol, EM_SETREADONLY, on ? TRUE : FALSE, 0);
 }
 
-int MainWindow::textlength() const
-{
+int MainWindow::textlength() const {
     return static_cast<int>(SendMessageA(editorcontrol, WM_GETTEXTLENGTH, 0, 0));
 }
 
-void MainWindow::showcontextmenu(POINT point)
-{
+void MainWindow::showcontextmenu(POINT point) {
     ClientToScreen(editorcontrol, &point);
     int id = 0;
     {
         // A menu that is not attached to a window is not destroyed with it.
         UniqueMenu menu(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CONTEXTMENU)));
-        if (!menu)
-            return;
+        if (!menu) return;
         HMENU popup = GetSubMenu(menu.get(), 0);
         editmenurules(popup);
-        id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x,
-                            point.y, 0, editorcontrol, nullptr);
+        id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x, point.y,
+                            0, editorcontrol, nullptr);
     }
-    if (id)
-        SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    if (id) SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
-void MainWindow::openlink(const CHARRANGE& range)
-{
-    if (range.cpMax <= range.cpMin)
-        return;
+void MainWindow::openlink(const CHARRANGE& range) {
+    if (range.cpMax <= range.cpMin) return;
     // The control hands out ANSI text, where a double-byte character takes two bytes for one
     // position of the range.
     std::vector<char> url(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 2);
@@ -319,8 +281,7 @@ void MainWindow::openlink(const CHARRANGE& range)
     if (!webormail(url.data())) {
         std::string question = text::openlinkquestion;
         question += url.data();
-        if (MessageBoxA(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) !=
-            IDYES)
+        if (MessageBoxA(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     }
     SHELLEXECUTEINFOA open{};
@@ -332,8 +293,7 @@ void MainWindow::openlink(const CHARRANGE& range)
     linkshellexecute(&open);
 }
 
-void MainWindow::filemenurules(HMENU popup)
-{
+void MainWindow::filemenurules(HMENU popup) {
     bool empty = textlength() == 0;
     bool readonly = opendocument->note().readonly();
     struct Rule {
@@ -341,16 +301,14 @@ void MainWindow::filemenurules(HMENU popup)
         bool grayed;
     };
     const Rule rules[] = {
-        {IDM_SAVE, empty || readonly},    {IDM_SAVEAS, readonly},
-        {IDM_SAVEASREADONLY, readonly},   {IDM_IMPORTTEXT, readonly},
-        {IDM_EXPORTTEXT, empty},          {IDM_SETPASSPHRASE, readonly},
+        {IDM_SAVE, empty || readonly}, {IDM_SAVEAS, readonly},  {IDM_SAVEASREADONLY, readonly},
+        {IDM_IMPORTTEXT, readonly},    {IDM_EXPORTTEXT, empty}, {IDM_SETPASSPHRASE, readonly},
     };
     for (const Rule& rule : rules)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.grayed ? MF_GRAYED : MF_ENABLED));
 }
 
-void MainWindow::editmenurules(HMENU popup)
-{
+void MainWindow::editmenurules(HMENU popup) {
     CHARRANGE selection{};
     SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     bool selected = selection.cpMin != selection.cpMax;
@@ -372,17 +330,14 @@ void MainWindow::editmenurules(HMENU popup)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void MainWindow::onpaste()
-{
+void MainWindow::onpaste() {
     // EM_SETTEXTEX writes into a read-only control as readily as into any other.
-    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY)
-        return;
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
     // still fit; anything longer is refused before it is copied.
     Plaintext wide;
     ClipboardText got = clipboardtext(window, wide, 2 * static_cast<SIZE_T>(textlimit));
-    if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0))
-        return;
+    if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0)) return;
     bool fits = got == ClipboardText::taken;
     if (fits) {
         CHARRANGE selection{};
@@ -408,42 +363,34 @@ void MainWindow::onpaste()
     SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
 }
 
-void MainWindow::onundo()
-{
+void MainWindow::onundo() {
     SendMessageA(editorcontrol, EM_UNDO, 0, 0);
 }
 
-void MainWindow::onredo()
-{
+void MainWindow::onredo() {
     SendMessageA(editorcontrol, EM_REDO, 0, 0);
 }
 
-void MainWindow::oncut()
-{
+void MainWindow::oncut() {
     SendMessageA(editorcontrol, WM_CUT, 0, 0);
 }
 
-void MainWindow::oncopy()
-{
+void MainWindow::oncopy() {
     SendMessageA(editorcontrol, WM_COPY, 0, 0);
 }
 
-void MainWindow::ondelete()
-{
+void MainWindow::ondelete() {
     SendMessageA(editorcontrol, WM_CLEAR, 0, 0);
 }
 
-void MainWindow::onselectall()
-{
+void MainWindow::onselectall() {
     SendMessageA(editorcontrol, EM_SETSEL, 0, -1);
 }
 
-void MainWindow::onchoosefont()
-{
+void MainWindow::onchoosefont() {
     std::string face;
     int size = 0;
-    if (!pickfont(window, face, size))
-        return;
+    if (!pickfont(window, face, size)) return;
     writefontsettings(face, size);
     setfont(makeeditorfont(face, size));
 }

@@ -23,8 +23,7 @@ const unsigned char utf8mark[] = {0xEF, 0xBB, 0xBF};
 const uint32_t filestep = 65536;
 
 // The whole file into text; false when a read fails.
-bool readwhole(HANDLE file, Plaintext& text)
-{
+bool readwhole(HANDLE file, Plaintext& text) {
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
     if (size != INVALID_FILE_SIZE && high == 0 && size < 0xFFFFFFFFu - filestep)
@@ -35,18 +34,15 @@ bool readwhole(HANDLE file, Plaintext& text)
         DWORD got = 0;
         BOOL ok = ReadFile(file, text.data() + used, filestep, &got, nullptr);
         text.resize(used + (ok ? got : 0));
-        if (!ok)
-            return false;
-        if (got == 0)
-            return true;
+        if (!ok) return false;
+        if (got == 0) return true;
     }
 }
 
 // Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond
 // U+10FFFF) holding at least one character beyond ASCII. Plain ASCII reads the same in the ANSI
 // code page, and text in the ANSI code page is hardly ever well-formed UTF-8 as well.
-bool isutf8beyondascii(const unsigned char* bytes, uint32_t size)
-{
+bool isutf8beyondascii(const unsigned char* bytes, uint32_t size) {
     bool beyond = false;
     for (uint32_t i = 0; i < size;) {
         unsigned char lead = bytes[i];
@@ -69,11 +65,9 @@ bool isutf8beyondascii(const unsigned char* bytes, uint32_t size)
         } else {
             return false;
         }
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return false;
         for (uint32_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
         i += length;
         beyond = true;
     }
@@ -83,24 +77,19 @@ bool isutf8beyondascii(const unsigned char* bytes, uint32_t size)
 // What a text file's bytes hold: the decoded forms become the editor's UTF-16.
 enum class TextEncoding { ansi, utf8, utf8marked, utf16le, utf16be };
 
-TextEncoding textencoding(const Plaintext& raw)
-{
+TextEncoding textencoding(const Plaintext& raw) {
     const unsigned char* bytes = raw.data();
     uint32_t size = raw.size();
     if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return TextEncoding::utf8marked;
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-        return TextEncoding::utf16le;
-    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-        return TextEncoding::utf16be;
-    if (isutf8beyondascii(bytes, size))
-        return TextEncoding::utf8;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return TextEncoding::utf16le;
+    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return TextEncoding::utf16be;
+    if (isutf8beyondascii(bytes, size)) return TextEncoding::utf8;
     return TextEncoding::ansi;
 }
 
 // wide := the UTF-16LE text of raw, read as encoding (not ansi), without its byte-order mark.
-void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide)
-{
+void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide) {
     const unsigned char* bytes = raw.data();
     uint32_t size = raw.size();
     if (encoding == TextEncoding::utf8 || encoding == TextEncoding::utf8marked) {
@@ -128,11 +117,9 @@ void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide)
 
 // Writes bytes as the whole of path, replacing the file; true when all of them were written.
 // False when the file cannot be made, and then nothing is there that was not before.
-bool writetextfile(const char* path, const Plaintext& bytes)
-{
+bool writetextfile(const char* path, const Plaintext& bytes) {
     UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file)
-        return false;
+    if (!file) return false;
     uint32_t done = 0;
     while (done < bytes.size()) {
         DWORD step = bytes.size() - done < filestep ? bytes.size() - done : filestep;
@@ -141,21 +128,18 @@ bool writetextfile(const char* path, const Plaintext& bytes)
             break;
         done += written;
     }
-    if (done == bytes.size())
-        return true;
+    if (done == bytes.size()) return true;
     // Only an ordinary file is a partial export worth removing; a device or a pipe is left be.
     bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
     file.reset();
-    if (disk)
-        DeleteFileA(path);
+    if (disk) DeleteFileA(path);
     return false;
 }
 
 // Where the extension of path's file name starts (its last dot), or npos for a name without
 // one. Paths are in the ANSI code page, where the trail byte of a double-byte character may be
 // 0x5C like a backslash (功): only whole characters are looked at.
-std::string::size_type extensionat(const std::string& path)
-{
+std::string::size_type extensionat(const std::string& path) {
     std::string::size_type dot = std::string::npos;
     for (std::string::size_type i = 0; i < path.size(); ++i) {
         char c = path[i];
@@ -172,8 +156,7 @@ std::string::size_type extensionat(const std::string& path)
 // A carrier has to end in ".exe" to start on a double-click, so it gets one unless it already
 // has it, whatever other dots the name holds ("notes v1.2"). A text file keeps any extension
 // the user gave.
-void addextension(std::string& path, const char* extension)
-{
+void addextension(std::string& path, const char* extension) {
     std::string::size_type dot = extensionat(path);
     bool carrier = lstrcmpiA(extension, ".exe") == 0;
     if (dot == std::string::npos || (carrier && lstrcmpiA(path.c_str() + dot, ".exe") != 0))
@@ -181,8 +164,7 @@ void addextension(std::string& path, const char* extension)
 }
 
 void fillfiledialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, char* file,
-                    char* folder)
-{
+                    char* folder) {
     ZeroMemory(&dialog, sizeof dialog);
     // The record without the later extensions, which every version of the dialog accepts.
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
@@ -197,22 +179,19 @@ void fillfiledialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, char*
 
 }  // namespace
 
-bool openfiledialog(const char* label, const char* pattern, HWND owner, std::string& path)
-{
+bool openfiledialog(const char* label, const char* pattern, HWND owner, std::string& path) {
     std::string filter = std::string(label) + '\0' + pattern + '\0' + '\0';
     char file[MAX_PATH] = {};
     char folder[MAX_PATH] = {};
     OPENFILENAMEA dialog;
     fillfiledialog(dialog, owner, filter.c_str(), file, folder);
     dialog.Flags = OFN_CREATEPROMPT | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&dialog))
-        return false;
+    if (!GetOpenFileNameA(&dialog)) return false;
     path = file;
     return true;
 }
 
-bool savefiledialog(const char* pattern, HWND owner, std::string& path)
-{
+bool savefiledialog(const char* pattern, HWND owner, std::string& path) {
     std::string filter = std::string(pattern) + '\0' + pattern + '\0' + '\0';
     // Kept from one round to the next, so the dialog comes back with the name it gave.
     char file[MAX_PATH] = {};
@@ -221,8 +200,7 @@ bool savefiledialog(const char* pattern, HWND owner, std::string& path)
         OPENFILENAMEA dialog;
         fillfiledialog(dialog, owner, filter.c_str(), file, folder);
         dialog.Flags = OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-        if (!GetSaveFileNameA(&dialog))
-            return false;
+        if (!GetSaveFileNameA(&dialog)) return false;
         path = file;
         addextension(path, pattern + 1);
         // Asked here rather than by the dialog, since only now is the final name known.
@@ -232,8 +210,7 @@ bool savefiledialog(const char* pattern, HWND owner, std::string& path)
     }
 }
 
-void MainWindow::recordgeometry()
-{
+void MainWindow::recordgeometry() {
     // The window's own rectangle is the minimised sliver or the whole work area while the window
     // is minimised or maximised; the placement keeps the size it returns to. Only the size counts,
     // so that the placement's workspace coordinates do not matter.
@@ -250,10 +227,8 @@ void MainWindow::recordgeometry()
         IsZoomed(window) || (IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED));
 }
 
-bool MainWindow::querysave()
-{
-    if (!modified())
-        return true;
+bool MainWindow::querysave() {
+    if (!modified()) return true;
     switch (MessageBoxA(window, text::savequestion, text::caption, MB_YESNOCANCEL)) {
     case IDYES:
         return save(Destination::itscarrier);
@@ -264,8 +239,7 @@ bool MainWindow::querysave()
     }
 }
 
-bool MainWindow::save(Destination destination)
-{
+bool MainWindow::save(Destination destination) {
     // Refused before any dialog: there is nothing to choose a file for.
     if (textlength() == 0) {
         showerror(text::emptyrefused);
@@ -277,12 +251,10 @@ bool MainWindow::save(Destination destination)
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
     std::string path;
     if (newcarrier) {
-        if (!savefiledialog("*.exe", window, path))
-            return false;
+        if (!savefiledialog("*.exe", window, path)) return false;
         if (!note.haskey()) {
             Plaintext passphrase;
-            if (!asknewpassphrase(passphrase, window))
-                return false;
+            if (!asknewpassphrase(passphrase, window)) return false;
             note.setkey(passphrase);
         }
     }
@@ -314,25 +286,20 @@ bool MainWindow::save(Destination destination)
     return true;
 }
 
-void MainWindow::onsave()
-{
+void MainWindow::onsave() {
     save(Destination::itscarrier);
 }
 
-void MainWindow::onsaveas()
-{
+void MainWindow::onsaveas() {
     save(Destination::newcarrier);
 }
 
-void MainWindow::onsaveasreadonly()
-{
+void MainWindow::onsaveasreadonly() {
     save(Destination::newreadonlycarrier);
 }
 
-void MainWindow::onnew()
-{
-    if (!querysave())
-        return;
+void MainWindow::onnew() {
+    if (!querysave()) return;
     setreadonly(false);
     seteditortext(editorcontrol, Plaintext());
     Document& document = *opendocument;
@@ -342,43 +309,32 @@ void MainWindow::onnew()
     settitle(text::newdocumentname);
 }
 
-void MainWindow::onimporttext()
-{
-    if (!querysave())
-        return;
+void MainWindow::onimporttext() {
+    if (!querysave()) return;
     std::string path;
-    if (!openfiledialog(text::textfiles, "*.txt", window, path))
-        return;
-    if (streamin(path.c_str()) != StreamResult::ok)
-        showerror(text::loaderror);
+    if (!openfiledialog(text::textfiles, "*.txt", window, path)) return;
+    if (streamin(path.c_str()) != StreamResult::ok) showerror(text::loaderror);
 }
 
-void MainWindow::onexporttext()
-{
+void MainWindow::onexporttext() {
     std::string path;
-    if (!savefiledialog("*.txt", window, path))
-        return;
+    if (!savefiledialog("*.txt", window, path)) return;
     Plaintext bytes;
-    if (!exportbytes(bytes))
-        return;
-    if (!writetextfile(path.c_str(), bytes))
-        showerror(text::saveerror);
+    if (!exportbytes(bytes)) return;
+    if (!writetextfile(path.c_str(), bytes)) showerror(text::saveerror);
 }
 
-void MainWindow::onsetpassphrase()
-{
+void MainWindow::onsetpassphrase() {
     {
         Plaintext passphrase;
-        if (!asknewpassphrase(passphrase, window))
-            return;
+        if (!asknewpassphrase(passphrase, window)) return;
         opendocument->changepassphrase(passphrase);
     }
     // The text is unchanged, but the carrier still holds the old passphrase until the next save.
     setmodified(true);
 }
 
-LRESULT MainWindow::ondropfiles(HDROP drop)
-{
+LRESULT MainWindow::ondropfiles(HDROP drop) {
     UniqueDrop dropped(drop);
     // A read-only note takes no text from a file, as Import is refused for it.
     if (opendocument->note().readonly()) {
@@ -392,16 +348,13 @@ LRESULT MainWindow::ondropfiles(HDROP drop)
     return 0;
 }
 
-MainWindow::StreamResult MainWindow::streamin(const char* path)
-{
+MainWindow::StreamResult MainWindow::streamin(const char* path) {
     UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file)
-        return StreamResult::notopened;
+    if (!file) return StreamResult::notopened;
     // Read all of it before the editor is touched: a read that fails part-way must not leave
     // half a file in place of the user's text.
     Plaintext text;
-    if (!readwhole(file.get(), text))
-        return StreamResult::failed;
+    if (!readwhole(file.get(), text)) return StreamResult::failed;
     file.reset();
     TextEncoding encoding = textencoding(text);
     if (encoding == TextEncoding::ansi) {
@@ -414,8 +367,7 @@ MainWindow::StreamResult MainWindow::streamin(const char* path)
     return StreamResult::ok;
 }
 
-bool MainWindow::exportbytes(Plaintext& bytes)
-{
+bool MainWindow::exportbytes(Plaintext& bytes) {
     Plaintext wide;
     getwidetext(editorcontrol, wide);
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
@@ -435,8 +387,7 @@ bool MainWindow::exportbytes(Plaintext& bytes)
             bytes.append(body.data(), body.size());
             return true;
         }
-        if (answer != IDNO)
-            return false;
+        if (answer != IDNO) return false;
     }
     bytes.resize(static_cast<uint32_t>(n));
     if (n)

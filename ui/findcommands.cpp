@@ -4,15 +4,13 @@
 #include "finder.h"
 #include "mainwindow.h"
 
-void MainWindow::onfind()
-{
+void MainWindow::onfind() {
     CHARRANGE selection{};
     SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     Finder::instance().open(window, editorcontrol, selection);
 }
 
-void MainWindow::onfindnext()
-{
+void MainWindow::onfindnext() {
     Finder& finder = Finder::instance();
     if (!finder.ready()) {
         // Nothing has been asked for yet, so the useful answer to F3 is the question.
@@ -28,9 +26,7 @@ void MainWindow::onfindnext()
     SendMessageA(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
 }
 
-LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request)
-{
-    if (request.Flags & FR_FINDNEXT)
-        onfindnext();
+LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request) {
+    if (request.Flags & FR_FINDNEXT) onfindnext();
     return 0;
 }

@@ -3,14 +3,12 @@
 
 #include "../lifecycle/startup.h"
 
-Finder& Finder::instance()
-{
+Finder& Finder::instance() {
     static Finder finder;
     return finder;
 }
 
-Finder::Finder()
-{
+Finder::Finder() {
     request.lStructSize = sizeof request;
     request.hInstance = GetModuleHandleA(nullptr);
     request.Flags = FR_DOWN;
@@ -22,12 +20,10 @@ Finder::Finder()
     search.chrg.cpMax = -1;
 }
 
-void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection)
-{
+void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection) {
     request.hwndOwner = owner;
     target = editor;
-    if (dialog)
-        DestroyWindow(dialog);
+    if (dialog) DestroyWindow(dialog);
     search.chrgText.cpMin = 0;
     search.chrgText.cpMax = 0;
     downfrom = selection.cpMin;
@@ -36,10 +32,8 @@ void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection)
     dialog = FindTextA(&request);
 }
 
-LONG Finder::findnext()
-{
-    if (!target)
-        return -1;
+LONG Finder::findnext() {
+    if (!target) return -1;
     bool down = (request.Flags & FR_DOWN) != 0;
     if (down) {
         search.chrg.cpMin = downfrom;
@@ -52,8 +46,8 @@ LONG Finder::findnext()
         search.chrg.cpMin = upfrom == -1 || upfrom > end ? end : upfrom;
         search.chrg.cpMax = 0;
     }
-    LONG found = static_cast<LONG>(SendMessageA(target, EM_FINDTEXTEX, request.Flags & 7,
-                                                reinterpret_cast<LPARAM>(&search)));
+    LONG found = static_cast<LONG>(
+        SendMessageA(target, EM_FINDTEXTEX, request.Flags & 7, reinterpret_cast<LPARAM>(&search)));
     if (found == -1) {
         downfrom = 0;
         upfrom = -1;
@@ -64,20 +58,16 @@ LONG Finder::findnext()
     return found;
 }
 
-CHARRANGE Finder::match() const
-{
+CHARRANGE Finder::match() const {
     return search.chrgText;
 }
 
-bool Finder::ready() const
-{
+bool Finder::ready() const {
     return target != nullptr;
 }
 
-bool Finder::isfindmessage(UINT message)
-{
-    if (message == 0 || message != startupstate.findmessage)
-        return false;
+bool Finder::isfindmessage(UINT message) {
+    if (message == 0 || message != startupstate.findmessage) return false;
     if (request.Flags & FR_DIALOGTERM) {
         dialog = nullptr;
         return false;
@@ -85,12 +75,10 @@ bool Finder::isfindmessage(UINT message)
     return true;
 }
 
-bool Finder::dialogmessage(MSG* message)
-{
+bool Finder::dialogmessage(MSG* message) {
     return dialog && IsDialogMessageA(dialog, message);
 }
 
-DWORD Finder::flags() const
-{
+DWORD Finder::flags() const {
     return request.Flags;
 }

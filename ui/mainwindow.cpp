@@ -26,12 +26,9 @@ const int defaultheight = 320;
 
 // What the user is told when a message's work fails with an exception: the save or load error
 // where that is what the user asked for, otherwise that memory ran out.
-const char* failuremessage(UINT message, WPARAM wparam)
-{
-    if (message == WM_CLOSE || message == WM_QUERYENDSESSION)
-        return text::saveerror;
-    if (message == WM_DROPFILES)
-        return text::loaderror;
+const char* failuremessage(UINT message, WPARAM wparam) {
+    if (message == WM_CLOSE || message == WM_QUERYENDSESSION) return text::saveerror;
+    if (message == WM_DROPFILES) return text::loaderror;
     if (message == WM_COMMAND) {
         switch (LOWORD(wparam)) {
         case IDM_SAVE:
@@ -46,8 +43,7 @@ const char* failuremessage(UINT message, WPARAM wparam)
     return text::nomemory;
 }
 
-bool registerclass(WNDPROC procedure)
-{
+bool registerclass(WNDPROC procedure) {
     static WNDCLASSEXA record;
     if (record.cbSize == 0) {
         record.cbSize = sizeof record;
@@ -64,8 +60,7 @@ bool registerclass(WNDPROC procedure)
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::move(document))
-{
+MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::move(document)) {
     if (!registerclass(dispatch))
         throw std::runtime_error("the main window class cannot be registered");
     SealedNote& note = opendocument->note();
@@ -73,8 +68,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
     int height = note.height() ? static_cast<int>(note.height()) : defaultheight;
     CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, width,
                     height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
-    if (!window)
-        throw std::runtime_error("the main window cannot be created");
+    if (!window) throw std::runtime_error("the main window cannot be created");
     DragAcceptFiles(window, TRUE);
 
     {
@@ -90,12 +84,10 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
         centrewindow(GetDesktopWindow(), window);
         ShowWindow(window, SW_SHOW);
     }
-    if (note.readonly())
-        setreadonly(true);
+    if (note.readonly()) setreadonly(true);
 }
 
-MainWindow::~MainWindow()
-{
+MainWindow::~MainWindow() {
     if (window && IsWindow(window)) {
         // Only reached when the object goes while its window is still up (a test, or a failed
         // start): cut the link first so that the window's last messages do not reach a dead
@@ -103,44 +95,36 @@ MainWindow::~MainWindow()
         RemovePropA(window, dispatchproperty);
         DestroyWindow(window);
     }
-    if (editorfont && IsWindow(editorcontrol))
-        SendMessageA(editorcontrol, WM_SETFONT, 0, FALSE);
+    if (editorfont && IsWindow(editorcontrol)) SendMessageA(editorcontrol, WM_SETFONT, 0, FALSE);
 }
 
-HWND MainWindow::handle() const
-{
+HWND MainWindow::handle() const {
     return window;
 }
 
-HWND MainWindow::editor() const
-{
+HWND MainWindow::editor() const {
     return editorcontrol;
 }
 
-Document& MainWindow::document()
-{
+Document& MainWindow::document() {
     return *opendocument;
 }
 
-void MainWindow::settitle(const char* name)
-{
+void MainWindow::settitle(const char* name) {
     std::string title = text::titleprefix;
     title += name ? name : opendocument->path().c_str();
-    if (opendocument->note().readonly())
-        title += text::readonlymark;
+    if (opendocument->note().readonly()) title += text::readonlymark;
     SetWindowTextA(window, title.c_str());
 }
 
-LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_CREATE) {
         auto create = reinterpret_cast<CREATESTRUCTA*>(lparam);
         if (SetPropA(window, dispatchproperty, create->lpCreateParams))
             static_cast<MainWindow*>(create->lpCreateParams)->window = window;
     }
     auto self = static_cast<MainWindow*>(GetPropA(window, dispatchproperty));
-    if (!self)
-        return DefWindowProcA(window, message, wparam, lparam);
+    if (!self) return DefWindowProcA(window, message, wparam, lparam);
     // No exception may unwind through the system's code that called us; memory running out is
     // the one that can come, and the window goes on with the user's text as it was.
     try {
@@ -151,8 +135,7 @@ LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, 
     }
 }
 
-LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (Finder::instance().isfindmessage(message))
         return onfindrequest(*reinterpret_cast<const FINDREPLACEA*>(lparam));
     switch (message) {
@@ -183,8 +166,7 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam)
     }
 }
 
-LRESULT MainWindow::oncreate()
-{
+LRESULT MainWindow::oncreate() {
     settitle(nullptr);
     SendMessageA(window, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(
@@ -198,38 +180,31 @@ LRESULT MainWindow::oncreate()
     return 0;
 }
 
-LRESULT MainWindow::ondestroy()
-{
+LRESULT MainWindow::ondestroy() {
     PostQuitMessage(0);
     return 0;
 }
 
-LRESULT MainWindow::onsize(int width, int height)
-{
+LRESULT MainWindow::onsize(int width, int height) {
     MoveWindow(editorcontrol, 0, 0, width, height, TRUE);
     return 0;
 }
 
-LRESULT MainWindow::onactivate()
-{
+LRESULT MainWindow::onactivate() {
     SetFocus(editorcontrol);
     return 0;
 }
 
-LRESULT MainWindow::onclose()
-{
-    if (querysave())
-        DestroyWindow(window);
+LRESULT MainWindow::onclose() {
+    if (querysave()) DestroyWindow(window);
     return 0;
 }
 
-LRESULT MainWindow::onqueryendsession()
-{
+LRESULT MainWindow::onqueryendsession() {
     return querysave() ? TRUE : FALSE;
 }
 
-LRESULT MainWindow::onendsession(bool ending)
-{
+LRESULT MainWindow::onendsession(bool ending) {
     // The process may be ended as soon as this returns, so the close happens here, without
     // asking again: the window goes, the note is wiped with the document, and a temporary
     // copy hands back so that it is erased. The loop's end then finds all of it done.
@@ -241,8 +216,7 @@ LRESULT MainWindow::onendsession(bool ending)
     return 0;
 }
 
-LRESULT MainWindow::onnotify(const NMHDR& header)
-{
+LRESULT MainWindow::onnotify(const NMHDR& header) {
     if (header.code == EN_MSGFILTER) {
         auto& filter = reinterpret_cast<const MSGFILTER&>(header);
         if (filter.msg == WM_RBUTTONDOWN) {
@@ -260,8 +234,7 @@ LRESULT MainWindow::onnotify(const NMHDR& header)
     return 0;
 }
 
-LRESULT MainWindow::oncommand(int id)
-{
+LRESULT MainWindow::oncommand(int id) {
     // Menus, the context menu and the accelerators all arrive here with the same id, so each
     // command has exactly one place where it runs.
     static const struct {
@@ -297,8 +270,7 @@ LRESULT MainWindow::oncommand(int id)
     return 0;
 }
 
-LRESULT MainWindow::oninitmenupopup(HMENU popup, int position)
-{
+LRESULT MainWindow::oninitmenupopup(HMENU popup, int position) {
     if (position == 0)
         filemenurules(popup);
     else if (position == 1)
@@ -306,18 +278,15 @@ LRESULT MainWindow::oninitmenupopup(HMENU popup, int position)
     return 0;
 }
 
-void MainWindow::onexit()
-{
+void MainWindow::onexit() {
     SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
-void MainWindow::onabout()
-{
+void MainWindow::onabout() {
     showabout(window);
 }
 
-void centrewindow(HWND parent, HWND window)
-{
+void centrewindow(HWND parent, HWND window) {
     RECT outer{}, own{};
     GetWindowRect(parent, &outer);
     GetWindowRect(window, &own);

@@ -158,8 +158,8 @@ INT_PTR CALLBACK newproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 bool run(int resource, DLGPROC procedure, Plaintext& out, HWND owner) {
-    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource), owner,
-                           procedure, reinterpret_cast<LPARAM>(&out)) == 1;
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource), owner, procedure,
+                           reinterpret_cast<LPARAM>(&out)) == 1;
 }
 
 }  // namespace

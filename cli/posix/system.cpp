@@ -257,8 +257,10 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
                 if (iconv(convert, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) ||
                     iconv(convert, nullptr, nullptr, &outp, &outleft) == static_cast<size_t>(-1)) {
                     // What Windows' conversion writes for a character it has no code for.
-                    if (exact) status = Conversion::unrepresentable;
-                    else result.append("?", 1);
+                    if (exact)
+                        status = Conversion::unrepresentable;
+                    else
+                        result.append("?", 1);
                 } else
                     result.resize(result.size() + static_cast<uint32_t>(8 - outleft));
                 securewipe(in, sizeof in);

@@ -162,7 +162,8 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
 
     uint32_t units = wide.size() / 2;
     const wchar_t* chars = reinterpret_cast<const wchar_t*>(wide.data());
-    while (units > 0 && (chars[units - 1] == L'\n' || chars[units - 1] == L'\r')) --units;
+    while (units > 0 && (chars[units - 1] == L'\n' || chars[units - 1] == L'\r'))
+        --units;
     if (units == 0) return TerminalRead::ok;
     int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, chars, static_cast<int>(units),
                                 nullptr, 0, nullptr, nullptr);
@@ -198,9 +199,8 @@ Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plai
             int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, "?",
                                         exact ? &useddefault : nullptr);
             if (n <= 0)
-                return GetLastError() == ERROR_NO_UNICODE_TRANSLATION
-                           ? Conversion::unrepresentable
-                           : Conversion::nocodepage;
+                return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::unrepresentable
+                                                                      : Conversion::nocodepage;
             if (useddefault) return Conversion::unrepresentable;
             result.reserve(static_cast<uint32_t>(n) + 1);
             result.resize(static_cast<uint32_t>(n));
@@ -268,16 +268,16 @@ bool holdsprogram(const std::string& path, const std::string& program, uint32_t 
     bool same = theirs && GetFileInformationByHandle(mine.get(), &info) &&
                 !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                 GetFileType(mine.get()) == FILE_TYPE_DISK;
-    uint64_t size = same ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow
-                         : 0;
+    uint64_t size =
+        same ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow : 0;
     uint64_t compare = size < length ? size : length;
     static unsigned char a[65536], b[65536];
     for (uint64_t done = 0; same && done < compare;) {
         DWORD n = compare - done < sizeof a ? static_cast<DWORD>(compare - done) : sizeof a;
         DWORD got1 = 0, got2 = 0;
         same = ReadFile(mine.get(), a, n, &got1, nullptr) &&
-               ReadFile(theirs.get(), b, n, &got2, nullptr) &&
-               got1 == n && got2 == n && std::memcmp(a, b, n) == 0;
+               ReadFile(theirs.get(), b, n, &got2, nullptr) && got1 == n && got2 == n &&
+               std::memcmp(a, b, n) == 0;
         done += n;
     }
     return same;
@@ -336,8 +336,8 @@ void removestale(const std::string& destination, const std::string& program,
     UniqueFind search(FindFirstFileA(tooltempglob(folder).c_str(), &found));
     if (!search) return;
     do {
-        if (!istooltempname(found.cFileName) || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
-                                                                    FILE_ATTRIBUTE_REPARSE_POINT)))
+        if (!istooltempname(found.cFileName) ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
         std::string path = folder + found.cFileName;
         if (holdsprogram(path, program, programlength)) DeleteFileA(path.c_str());

@@ -8,10 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
-int os(intptr_t handle) { return static_cast<int>(handle); }
+int os(intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 }  // namespace
 

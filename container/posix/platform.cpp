@@ -9,29 +9,23 @@
 
 #include <sys/random.h>
 
-void debugline(const char* text)
-{
+void debugline(const char* text) {
     // stderr stands in for the debugger, but only when asked for: a command-line user must not
     // see diagnostics interleaved with the note.
-    if (std::getenv("HUSHPAD_DEBUGLINE") != nullptr)
-        std::fprintf(stderr, "%s\n", text);
+    if (std::getenv("HUSHPAD_DEBUGLINE") != nullptr) std::fprintf(stderr, "%s\n", text);
 }
 
-void securewipe(void* p, size_t n)
-{
-    if (n != 0)
-        explicit_bzero(p, n);
+void securewipe(void* p, size_t n) {
+    if (n != 0) explicit_bzero(p, n);
 }
 
-void systemrandom(void* p, size_t n)
-{
+void systemrandom(void* p, size_t n) {
     unsigned char* out = static_cast<unsigned char*>(p);
     while (n != 0) {
         // getrandom may return fewer bytes than asked for large requests or on a signal.
         ssize_t got = getrandom(out, n, 0);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             // Sealing with bytes we cannot trust would be worse than stopping.
             std::abort();
         }

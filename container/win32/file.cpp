@@ -8,7 +8,9 @@
 
 namespace {
 
-HANDLE os(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE os(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
 
 }  // namespace
 

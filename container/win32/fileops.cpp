@@ -43,8 +43,7 @@ bool replacefile(const char* from, const char* to) {
     }
     if (readonly) {
         DWORD now = GetFileAttributesA(to);
-        if (now != INVALID_FILE_ATTRIBUTES)
-            SetFileAttributesA(to, now | FILE_ATTRIBUTE_READONLY);
+        if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(to, now | FILE_ATTRIBUTE_READONLY);
     }
     return moved;
 }

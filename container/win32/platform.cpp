@@ -7,21 +7,16 @@
 // ntsecapi.h, which drags in far more than we need.
 extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
-void debugline(const char* text)
-{
+void debugline(const char* text) {
     OutputDebugStringA(text);
 }
 
-void securewipe(void* p, size_t n)
-{
-    if (n != 0)
-        SecureZeroMemory(p, n);
+void securewipe(void* p, size_t n) {
+    if (n != 0) SecureZeroMemory(p, n);
 }
 
-void systemrandom(void* p, size_t n)
-{
-    if (n == 0)
-        return;
+void systemrandom(void* p, size_t n) {
+    if (n == 0) return;
     if (!SystemFunction036(p, static_cast<ULONG>(n))) {
         // Sealing with bytes we cannot trust would be worse than stopping: end at once, without
         // running anything else that could save a note.

@@ -156,19 +156,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
+            if (run.error_occurred) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
-                continue;
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
             auto rate = run.counters.find("bytes_per_second");
-            if (rate == run.counters.end())
-                continue;
+            if (rate == run.counters.end()) continue;
             const std::string name = run.run_name.str();
-            if (median || !medians.count(name))
-                speed[name] = rate->second;
-            if (median)
-                medians.insert(name);
+            if (median || !medians.count(name)) speed[name] = rate->second;
+            if (median) medians.insert(name);
         }
     }
 
@@ -177,10 +172,8 @@ private:
 };
 
 std::string sizename(int64_t n) {
-    if (n >= (1 << 20))
-        return std::to_string(n >> 20) + " MiB";
-    if (n >= 1024)
-        return std::to_string(n >> 10) + " KiB";
+    if (n >= (1 << 20)) return std::to_string(n >> 20) + " MiB";
+    if (n >= 1024) return std::to_string(n >> 10) + " KiB";
     return std::to_string(n) + " B";
 }
 
@@ -199,12 +192,12 @@ void printratios(const std::map<std::string, double>& speed, bool withtargets) {
             const std::string suffix = "/" + std::to_string(n);
             auto ours = speed.find(std::string(t.operation) + "/ours" + suffix);
             auto theirs = speed.find(std::string(t.operation) + "/openssl" + suffix);
-            if (ours == speed.end() || theirs == speed.end())
-                continue;
+            if (ours == speed.end() || theirs == speed.end()) continue;
             const double ratio = ours->second / theirs->second;
             std::string target;
             if (withtargets && n == 16384)
-                target = (ratio >= t.least ? "met, >= " : "MISSED, >= ") + std::to_string(t.least).substr(0, 4);
+                target = (ratio >= t.least ? "met, >= " : "MISSED, >= ") +
+                         std::to_string(t.least).substr(0, 4);
             std::printf("%-11s %8s %11.1f %13.1f %7.2f  %s\n", t.operation, sizename(n).c_str(),
                         ours->second / 1e6, theirs->second / 1e6, ratio, target.c_str());
         }
@@ -250,8 +243,7 @@ int main(int argc, char** argv) {
         }
 
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -27,8 +27,7 @@ double megabytespersecond(unsigned size, Work work) {
         Clock::time_point start = Clock::now();
         for (unsigned long i = 0; i < repeats; ++i)
             work();
-        if (seconds(start) >= 0.05)
-            break;
+        if (seconds(start) >= 0.05) break;
         repeats *= 2;
     }
     double best = 0;
@@ -37,8 +36,7 @@ double megabytespersecond(unsigned size, Work work) {
         for (unsigned long i = 0; i < repeats; ++i)
             work();
         double rate = double(size) * repeats / seconds(start) / 1e6;
-        if (rate > best)
-            best = rate;
+        if (rate > best) best = rate;
     }
     return best;
 }
@@ -71,16 +69,16 @@ int main() {
     std::printf("%-11s %8s %11s\n", "operation", "size", "ours MB/s");
     for (unsigned size : sizes)
         printrow("cbcencrypt", size, megabytespersecond(size, [&] {
-            cbcencrypt(in.data(), out.data(), (int)size, iv, encrypt);
-        }));
+                     cbcencrypt(in.data(), out.data(), (int)size, iv, encrypt);
+                 }));
     for (unsigned size : sizes)
         printrow("cbcdecrypt", size, megabytespersecond(size, [&] {
-            cbcdecrypt(in.data(), out.data(), (int)size, iv, decrypt);
-        }));
+                     cbcdecrypt(in.data(), out.data(), (int)size, iv, decrypt);
+                 }));
     for (unsigned size : sizes)
         printrow("sha256", size, megabytespersecond(size, [&] {
-            sha256(in.data(), size, digest);
-            in[0] = digest[0];  // keeps the hashing from being hoisted out of the loop
-        }));
+                     sha256(in.data(), size, digest);
+                     in[0] = digest[0];  // keeps the hashing from being hoisted out of the loop
+                 }));
     return 0;
 }

@@ -37,7 +37,8 @@ std::string slurp(std::FILE* f) {
     std::rewind(f);
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
     return out;
 }
 
@@ -132,7 +133,8 @@ std::string fakeprogram(uint32_t size) {
 
 std::string lines(const std::vector<std::string>& answers) {
     std::string out;
-    for (const std::string& a : answers) out += a + "\n";
+    for (const std::string& a : answers)
+        out += a + "\n";
     return out;
 }
 
@@ -163,8 +165,8 @@ Plaintext plain(const std::string& bytes) {
 }  // namespace
 
 void sealcarrier(const std::string& path, const std::string& program, const std::string& text,
-                 const std::string& passphrasebytes, bool readonly, bool maximized,
-                 uint32_t width, uint32_t height) {
+                 const std::string& passphrasebytes, bool readonly, bool maximized, uint32_t width,
+                 uint32_t height) {
     SealedNote note;
     note.setkey(plain(passphrasebytes));
     note.settext(plain(text));
@@ -200,12 +202,12 @@ CliResult runcli(const CliRun& run) {
     CliResult result;
     std::string tool = run.tool.empty() ? toolpath() : run.tool;
     std::string commandline = "\"" + tool + "\"";
-    for (const std::string& arg : run.args) commandline += " \"" + arg + "\"";
+    for (const std::string& arg : run.args)
+        commandline += " \"" + arg + "\"";
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readend, writeend;
-    CreatePipe(&readend, &writeend, &inherit,
-               static_cast<DWORD>(run.input.size() + 65536));
+    CreatePipe(&readend, &writeend, &inherit, static_cast<DWORD>(run.input.size() + 65536));
     SetHandleInformation(writeend, HANDLE_FLAG_INHERIT, 0);
     DWORD written = 0;
     if (!run.input.empty())
@@ -225,8 +227,8 @@ CliResult runcli(const CliRun& run) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process = {};
     // Without a console the tool has no terminal to prompt on, as in a script.
-    if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                       nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                       nullptr, &startup, &process)) {
         if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
             TerminateProcess(process.hProcess, 99);
             WaitForSingleObject(process.hProcess, 5000);
@@ -270,7 +272,8 @@ CliResult runcli(const CliRun& run) {
     std::string tool = run.tool.empty() ? toolpath() : run.tool;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : run.args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     int input[2], extra[2] = {-1, -1};
@@ -291,7 +294,8 @@ CliResult runcli(const CliRun& run) {
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
         if (run.hasfd3) dup2(extra[0], 3);
-        for (int fd = 4; fd < 64; ++fd) close(fd);
+        for (int fd = 4; fd < 64; ++fd)
+            close(fd);
         if (run.filesizelimit) {
             struct rlimit limit = {run.filesizelimit, run.filesizelimit};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -330,8 +334,7 @@ CliResult runcli(const CliRun& run) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
-    if (child > 0)
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (child > 0) result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(out);
     if (child > 0 && !ended) result.err += "\n[timed out]";
     result.err = slurp(err);

@@ -74,8 +74,8 @@ std::string lines(const std::vector<std::string>& answers);
 // passphrasebytes (the exact bytes the key is made from, zero byte included) with these header
 // fields.
 void sealcarrier(const std::string& path, const std::string& program, const std::string& text,
-                 const std::string& passphrasebytes, bool readonly = false,
-                 bool maximized = false, uint32_t width = 0, uint32_t height = 0);
+                 const std::string& passphrasebytes, bool readonly = false, bool maximized = false,
+                 uint32_t width = 0, uint32_t height = 0);
 
 // True when the carrier's note verifies under the key made from passphrasebytes.
 bool opens(const std::string& carrier, const std::string& passphrasebytes);
@@ -98,8 +98,7 @@ protected:
     std::string path(const std::string& name) const { return inside(folder, name); }
     // write CARRIER -i <text in a file> --passphrase-fd 0, with answers as input lines.
     CliResult write(const std::string& carrier, const std::string& text,
-                    const std::vector<std::string>& answers,
-                    std::vector<std::string> extra = {});
+                    const std::vector<std::string>& answers, std::vector<std::string> extra = {});
     // read CARRIER --passphrase-fd 0 [extra...]
     CliResult read(const std::string& carrier, const std::string& passphrase,
                    std::vector<std::string> extra = {});

@@ -13,7 +13,8 @@ constexpr size_t textfield = 60;
 constexpr size_t headersize = 76;
 
 void put32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // twenty bytes in a 1032 x 746 window, maximized: the 108 bytes of trailer data Hushpad writes.
@@ -29,15 +30,17 @@ TEST_F(Info, ReportsTheTrailerWithoutAPassphrase) {
     CliResult info = runcli({"info", carrier});
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_EQ(info.out, "note: yes\n"
-                        "trailer offset: " + std::to_string(programbytes.size()) + "\n"
-                        "trailer length: 108\n"
-                        "padded length: 32\n"
-                        "text length: 20\n"
-                        "flags: 0x00000002\n"
-                        "read-only: no\n"
-                        "maximized: yes\n"
-                        "width: 1032\n"
-                        "height: 746\n");
+                        "trailer offset: " +
+                            std::to_string(programbytes.size()) +
+                            "\n"
+                            "trailer length: 108\n"
+                            "padded length: 32\n"
+                            "text length: 20\n"
+                            "flags: 0x00000002\n"
+                            "read-only: no\n"
+                            "maximized: yes\n"
+                            "width: 1032\n"
+                            "height: 746\n");
 }
 
 TEST_F(Info, FilesWithoutANoteAreNamedSo) {
@@ -74,44 +77,49 @@ TEST_F(DamagedCarrier, EachKindIsNamedAndTheCarrierIsNeverReplaced) {
     struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
-        int infocode;            // 0: info sees a sound note
+        int infocode;  // 0: info sees a sound note
         const char* infomessage;
-        int readcode;            // 2: indistinguishable from a wrong passphrase
+        int readcode;  // 2: indistinguishable from a wrong passphrase
         const char* readmessage;
     } cases[] = {
-        {"bad magic", [&](std::string& b) { b[trailer] ^= 0x20; },
-         1, "does not start with a Hushpad note", 1, "does not start with a Hushpad note"},
+        {"bad magic", [&](std::string& b) { b[trailer] ^= 0x20; }, 1,
+         "does not start with a Hushpad note", 1, "does not start with a Hushpad note"},
         {"length beyond the file", [&](std::string& b) { put32(b, size - 4, uint32_t(size - 7)); },
          1, "beyond the start of the file", 1, "beyond the start of the file"},
-        {"trailer too short for a header", [&](std::string& b) { put32(b, size - 4, 10); },
-         1, "too short for a note header (10 bytes)", 1, "too short for a note header"},
-        {"padded length beyond the payload", [&](std::string& b) { put32(b, trailer + paddedfield, 48); },
-         1, "payload is truncated (32 of 48 bytes)", 1, "payload is truncated"},
-        {"padded length short of the payload", [&](std::string& b) { put32(b, trailer + paddedfield, 16); },
-         1, "holds 32 payload bytes, the note header says 16", 1, "the note header says 16"},
-        {"truncated payload", [&](std::string& b) {
+        {"trailer too short for a header", [&](std::string& b) { put32(b, size - 4, 10); }, 1,
+         "too short for a note header (10 bytes)", 1, "too short for a note header"},
+        {"padded length beyond the payload",
+         [&](std::string& b) { put32(b, trailer + paddedfield, 48); }, 1,
+         "payload is truncated (32 of 48 bytes)", 1, "payload is truncated"},
+        {"padded length short of the payload",
+         [&](std::string& b) { put32(b, trailer + paddedfield, 16); }, 1,
+         "holds 32 payload bytes, the note header says 16", 1, "the note header says 16"},
+        {"truncated payload",
+         [&](std::string& b) {
              b.erase(payload + 16, 16);
              put32(b, b.size() - 4, uint32_t(headersize + 16));
          },
          1, "payload is truncated (16 of 32 bytes)", 1, "payload is truncated"},
-        {"text length beyond the padded length", [&](std::string& b) { put32(b, trailer + textfield, 33); },
-         1, "text length (33) exceeds the padded length (32)", 1, "exceeds the padded length"},
-        {"padding not in whole blocks", [&](std::string& b) {
+        {"text length beyond the padded length",
+         [&](std::string& b) { put32(b, trailer + textfield, 33); }, 1,
+         "text length (33) exceeds the padded length (32)", 1, "exceeds the padded length"},
+        {"padding not in whole blocks",
+         [&](std::string& b) {
              b.erase(payload + 20, 12);
              put32(b, trailer + paddedfield, 20);
              put32(b, b.size() - 4, uint32_t(headersize + 20));
          },
          1, "padded length (20) is not a whole number of cipher blocks", 1, "cipher blocks"},
-        {"end header cut off", [&](std::string& b) { b.resize(size - 5); },
-         1, "holds no note", 1, "holds no note"},
-        {"flipped payload byte", [&](std::string& b) { b[payload + 5] ^= 1; },
-         0, nullptr, 2, "invalid passphrase"},
-        {"flipped check value byte", [&](std::string& b) { b[trailer + 8] ^= 1; },
-         0, nullptr, 2, "invalid passphrase"},
-        {"flipped IV byte", [&](std::string& b) { b[trailer + 40] ^= 0x80; },
-         0, nullptr, 2, "invalid passphrase"},
-        {"shortened text length", [&](std::string& b) { put32(b, trailer + textfield, 19); },
-         0, nullptr, 2, "invalid passphrase"},
+        {"end header cut off", [&](std::string& b) { b.resize(size - 5); }, 1, "holds no note", 1,
+         "holds no note"},
+        {"flipped payload byte", [&](std::string& b) { b[payload + 5] ^= 1; }, 0, nullptr, 2,
+         "invalid passphrase"},
+        {"flipped check value byte", [&](std::string& b) { b[trailer + 8] ^= 1; }, 0, nullptr, 2,
+         "invalid passphrase"},
+        {"flipped IV byte", [&](std::string& b) { b[trailer + 40] ^= 0x80; }, 0, nullptr, 2,
+         "invalid passphrase"},
+        {"shortened text length", [&](std::string& b) { put32(b, trailer + textfield, 19); }, 0,
+         nullptr, 2, "invalid passphrase"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,9 +19,9 @@ using PassphraseBytes = CliTest;
 TEST_F(PassphraseBytes, KeyIsMadeFromTheCodePageBytesAndAZero) {
     struct Case {
         const char* name;
-        std::string typed;     // UTF-8, as a terminal or script gives it
+        std::string typed;  // UTF-8, as a terminal or script gives it
         const char* codepage;
-        std::string bytes;     // what the Windows dialog would hand over, before the zero byte
+        std::string bytes;  // what the Windows dialog would hand over, before the zero byte
     } cases[] = {
         {"ASCII", "Secret 123", "950", "Secret 123"},
         {"Chinese", u8"密碼", "950", "\xB1\x4B\xBD\x58"},
@@ -73,9 +73,9 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         EXPECT_EQ(written.code, 1);
         EXPECT_NE(written.err.find(c.message), std::string::npos) << written.err;
         EXPECT_FALSE(exists(carrier));
-        CliResult changed = runcli({"passwd", existing, "--passphrase-fd", "0", "--codepage",
-                                    c.codepage},
-                                   lines({"old", c.typed, c.typed}));
+        CliResult changed =
+            runcli({"passwd", existing, "--passphrase-fd", "0", "--codepage", c.codepage},
+                   lines({"old", c.typed, c.typed}));
         EXPECT_EQ(changed.code, 1);
         EXPECT_NE(changed.err.find(c.message), std::string::npos) << changed.err;
         EXPECT_TRUE(readbytes(existing) == before);
@@ -146,8 +146,8 @@ TEST_F(PassphraseLines, MissingAnswersAndAmbiguousInputAreRefused) {
     EXPECT_NE(shortanswer.err.find("descriptor 0 ended before the passphrase"), std::string::npos)
         << shortanswer.err;
 
-    CliResult both = runcli({"write", carrier, "--program", program, "--passphrase-fd", "0"},
-                            "text\npw\npw\n");
+    CliResult both =
+        runcli({"write", carrier, "--program", program, "--passphrase-fd", "0"}, "text\npw\npw\n");
     EXPECT_EQ(both.code, 64);
     EXPECT_NE(both.err.find("standard input cannot carry both"), std::string::npos) << both.err;
 
@@ -269,8 +269,8 @@ TEST_F(Terminal, RefusedNewPassphraseIsAskedAgain) {
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child < 0) GTEST_SKIP() << "no pseudo-terminal to run the tool on";
     if (child == 0) {
-        execl(tool.c_str(), tool.c_str(), "write", carrier.c_str(), "-i", text.c_str(),
-              "--program", program.c_str(), static_cast<char*>(nullptr));
+        execl(tool.c_str(), tool.c_str(), "write", carrier.c_str(), "-i", text.c_str(), "--program",
+              program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string seen;

@@ -32,8 +32,9 @@ TEST_F(SameFile, OutputOntoAnInputIsRefused) {
         {"write C -i C", {"write", carrier, "--passphrase-fd", "0", "-i", carrier}, ""},
 #ifndef _WIN32
         {"strip onto a symbolic link to C", {"strip", carrier, path("soft.exe")}, "soft"},
-        {"read -o a hard link to C", {"read", carrier, "--passphrase-fd", "0", "-o",
-                                      path("hard.exe")}, "hard"},
+        {"read -o a hard link to C",
+         {"read", carrier, "--passphrase-fd", "0", "-o", path("hard.exe")},
+         "hard"},
 #endif
     };
     for (const Case& c : cases) {
@@ -116,8 +117,8 @@ TEST_F(LinkedCarrier, SaveReplacesTheFileTheLinkNamesAndKeepsTheLink) {
         CliResult changed = passwd(link, {"old", "new", "new"});
         ASSERT_EQ(changed.code, 0) << changed.err;
         EXPECT_EQ(unseal(real, keybytes("new")), "old text");
-        CliResult written = runcli({"write", link, "-i", text, "--passphrase-fd", "0"},
-                                   lines({"new"}));
+        CliResult written =
+            runcli({"write", link, "-i", text, "--passphrase-fd", "0"}, lines({"new"}));
         ASSERT_EQ(written.code, 0) << written.err;
         EXPECT_EQ(unseal(real, keybytes("new")), "written through the link");
         for (const auto& l : c.links) {
@@ -131,8 +132,9 @@ TEST_F(LinkedCarrier, SaveReplacesTheFileTheLinkNamesAndKeepsTheLink) {
     // A link to a carrier not made yet: write makes the file it names.
     std::string dangling = path("later.exe");
     ASSERT_EQ(::symlink("real/later.exe", dangling.c_str()), 0);
-    CliResult made = runcli({"write", dangling, "-i", text, "--program", program,
-                             "--passphrase-fd", "0"}, lines({"pw", "pw"}));
+    CliResult made =
+        runcli({"write", dangling, "-i", text, "--program", program, "--passphrase-fd", "0"},
+               lines({"pw", "pw"}));
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_TRUE(islink(dangling));
     EXPECT_EQ(unseal(path("real/later.exe"), keybytes("pw")), "written through the link");
@@ -154,8 +156,8 @@ TEST_F(ReadOutput, GoesThroughALinkIntoPlaceOnlyWhenComplete) {
 
     struct Case {
         const char* name;
-        bool existing;          // the file the link names exists, with mode 0640
-        uint64_t filesizelimit; // 0: the read succeeds
+        bool existing;           // the file the link names exists, with mode 0640
+        uint64_t filesizelimit;  // 0: the read succeeds
     } cases[] = {
         {"fails, over an existing file", true, 4096},
         {"fails, no file yet", false, 4096},
@@ -253,8 +255,9 @@ TEST_F(NotAFile, HugeInputIsRefusedAfterABoundedRead) {
     ::close(fd);
     if (!sized) GTEST_SKIP() << "no sparse files here";
     std::string carrier = path("note.exe");
-    CliResult result = runcli({"write", carrier, "-i", huge, "--program", program,
-                               "--passphrase-fd", "0"}, lines({"pw", "pw"}));
+    CliResult result =
+        runcli({"write", carrier, "-i", huge, "--program", program, "--passphrase-fd", "0"},
+               lines({"pw", "pw"}));
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("longer than Hushpad's editor holds"), std::string::npos)
         << result.err;
@@ -310,7 +313,8 @@ TEST_F(KilledSave, WithoutNamelessFilesTheNextSaveRemovesTheStaleOne) {
         {"Hushpad-1A2B.tmp", programbytes},
         {".hushpad-cli-0000ABCD.tmp.bak", programbytes},
     };
-    for (const Bait& b : baits) writebytes(path(b.name), b.bytes);
+    for (const Bait& b : baits)
+        writebytes(path(b.name), b.bytes);
 
     CliRun killed;
     killed.args = {"passwd", carrier, "--passphrase-fd", "0"};

@@ -32,7 +32,8 @@ using TextRoundTrip = CliTest;
 
 TEST_F(TextRoundTrip, StoredAsTheEditorKeepsItAndReadBack) {
     std::string large;
-    for (int i = 0; large.size() < 300000; ++i) large += u8"第 " + std::to_string(i) + u8" 行 line\r\n";
+    for (int i = 0; large.size() < 300000; ++i)
+        large += u8"第 " + std::to_string(i) + u8" 行 line\r\n";
     // As many characters as the editor holds, its line break counted once.
     std::string full = std::string(0x3FFFFF, 'a') + "\n";
     struct Case {
@@ -75,7 +76,10 @@ TEST_F(TextRoundTrip, TextTheEditorWouldNotGiveBackIsRefused) {
         {"stray byte", "ab\xFF", "not valid UTF-8 (at byte 2)"},
         {"overlong slash", "\xC0\xAF", "not valid UTF-8 (at byte 0)"},
         {"surrogate", "x\xED\xA0\x80", "not valid UTF-8 (at byte 1)"},
-        {"cut sequence", u8"中" "\xE6\x96", "not valid UTF-8 (at byte 3)"},
+        {"cut sequence",
+         u8"中"
+         "\xE6\x96",
+         "not valid UTF-8 (at byte 3)"},
         // Windows' editor would cut the note at its limit, and the next save would keep it cut.
         {"beyond the editor's limit", std::string(0x3FFFFF, 'a') + "\r\nb", "longer than"},
         {"beyond it in surrogate pairs", std::string(0x3FFFFF, 'a') + u8"😀", "longer than"},
@@ -100,8 +104,8 @@ TEST_F(EmptyNote, ReadGivesAnEmptyTextWithoutAskingForAPassphrase) {
     sealcarrier(carrier, programbytes, "", keybytes("pw"));
     std::string out = path("out.txt");
     writebytes(out, "older text");
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{},
-                                                  std::vector<std::string>{"-o", out}}) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"-o", out}}) {
         SCOPED_TRACE(extra.empty() ? "standard output" : "-o FILE");
         std::vector<std::string> args = {"read", carrier};
         args.insert(args.end(), extra.begin(), extra.end());

@@ -32,12 +32,13 @@ TEST(WindowProgram, OpensACarrierTheToolWrote) {
     std::string carrier = inside(folder, "note.exe");
     // The tool takes the text as a file would hold it, with LF line breaks.
     std::string unix = noteutf8;
-    for (size_t at; (at = unix.find("\r\n")) != std::string::npos;) unix.erase(at, 1);
+    for (size_t at; (at = unix.find("\r\n")) != std::string::npos;)
+        unix.erase(at, 1);
     writebytes(text, unix);
 
-    CliResult written = runcli({"write", carrier, "-i", text, "--program", driver::hushpadexe(),
-                                "--passphrase-fd", "0"},
-                               lines({passphraseutf8, passphraseutf8}));
+    CliResult written = runcli(
+        {"write", carrier, "-i", text, "--program", driver::hushpadexe(), "--passphrase-fd", "0"},
+        lines({passphraseutf8, passphraseutf8}));
     ASSERT_EQ(written.code, 0) << written.err;
 
     uitest::Session session;
@@ -64,7 +65,8 @@ TEST(WindowProgram, SavesACarrierTheToolReads) {
     ASSERT_TRUE(uitest::answerfiledialog(session.id(), carrier));
     ASSERT_TRUE(uitest::answernewpassphrase(session.id(), passphrasecp950));
     // The save replaces the destination in one step: once it is there, it is complete.
-    for (int waited = 0; !exists(carrier) && waited < 200; ++waited) Sleep(100);
+    for (int waited = 0; !exists(carrier) && waited < 200; ++waited)
+        Sleep(100);
     ASSERT_TRUE(exists(carrier));
     closesession(session);
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-inline std::string hex(const unsigned char* bytes, size_t count)
-{
+inline std::string hex(const unsigned char* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < count; ++i) {
@@ -17,13 +16,11 @@ inline std::string hex(const unsigned char* bytes, size_t count)
     return out;
 }
 
-inline std::string hex(const std::vector<unsigned char>& bytes)
-{
+inline std::string hex(const std::vector<unsigned char>& bytes) {
     return hex(bytes.data(), bytes.size());
 }
 
-inline std::vector<unsigned char> unhex(const std::string& digits)
-{
+inline std::vector<unsigned char> unhex(const std::string& digits) {
     auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     std::vector<unsigned char> out;
     for (size_t i = 0; i < digits.size();) {
@@ -31,8 +28,7 @@ inline std::vector<unsigned char> unhex(const std::string& digits)
             ++i;
             continue;
         }
-        if (i + 1 >= digits.size())
-            break;
+        if (i + 1 >= digits.size()) break;
         out.push_back(static_cast<unsigned char>(nibble(digits[i]) << 4 | nibble(digits[i + 1])));
         i += 2;
     }

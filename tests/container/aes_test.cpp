@@ -42,12 +42,10 @@ const char* const fipscipher = "8ea2b7ca516745bfeafc49904b496089";
 // NIST SP 800-38A F.2.5 (CBC-AES256.Encrypt) and F.2.6 (CBC-AES256.Decrypt).
 const char* const nistkey = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
 const char* const nistiv = "000102030405060708090a0b0c0d0e0f";
-const char* const nistplain =
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
-const char* const nistcipher =
-    "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-    "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
+const char* const nistplain = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                              "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+const char* const nistcipher = "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                               "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
 
 using AesBlock = AesTest;
 
@@ -90,8 +88,10 @@ TEST_F(AesBlock, BuildingTheTablesAgainChangesNothing) {
     aesbuildtables();
     aesbuildtables();
     Schedules after(unhex(fipskey));
-    EXPECT_EQ(std::memcmp(before.encrypt.words, after.encrypt.words, sizeof after.encrypt.words), 0);
-    EXPECT_EQ(std::memcmp(before.decrypt.words, after.decrypt.words, sizeof after.decrypt.words), 0);
+    EXPECT_EQ(std::memcmp(before.encrypt.words, after.encrypt.words, sizeof after.encrypt.words),
+              0);
+    EXPECT_EQ(std::memcmp(before.decrypt.words, after.decrypt.words, sizeof after.decrypt.words),
+              0);
     unsigned char out[16];
     after.encrypt.encryptblock(unhex(fipsplain).data(), out);
     EXPECT_EQ(hex(out, 16), fipscipher);
@@ -185,11 +185,13 @@ using CbcBuffers = AesTest;
 // Both the word-wise and the byte-wise chaining paths must give the standard's bytes.
 TEST_F(CbcBuffers, OddAddressesGiveTheSameBytes) {
     Schedules s(unhex(nistkey));
-    const Bytes plain = unhex(nistplain), cipher = unhex(nistcipher), last(cipher.end() - 16, cipher.end());
+    const Bytes plain = unhex(nistplain), cipher = unhex(nistcipher),
+                last(cipher.end() - 16, cipher.end());
     struct Offsets {
         int in, out, iv;
     };
-    const Offsets cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, 2, 1}, {4, 4, 3}, {2, 3, 4}};
+    const Offsets cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                             {3, 2, 1}, {4, 4, 3}, {2, 3, 4}};
     for (const Offsets& o : cases) {
         SCOPED_TRACE("in+" + std::to_string(o.in) + " out+" + std::to_string(o.out) + " iv+" +
                      std::to_string(o.iv));
@@ -214,7 +216,8 @@ TEST_F(CbcBuffers, InPlaceGivesTheSameBytes) {
     Schedules s(unhex(nistkey));
     for (int offset : {0, 1})
         for (int len : {16, 48, 64, 80}) {
-            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(len) + " bytes");
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(len) +
+                         " bytes");
             const Bytes plain = pattern(len);
             Bytes cipher(len), iv = unhex(nistiv);
             cbcencrypt(plain.data(), cipher.data(), len, iv.data(), s.encrypt);

@@ -27,7 +27,8 @@ Plaintext plain(const std::string& s, bool terminated = false) {
 
 Bytes programbytes() {
     Bytes b(3000);
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<unsigned char>(i * 7 + 1);
     return b;
 }
 
@@ -84,8 +85,8 @@ TEST_F(CarrierRead, EachKindOfFileGetsItsOwnDiagnosis) {
         {"not a note", true, carrierbytes(Bytes(100, 'x')), S::damaged, D::notanote, true, false},
         {"payload truncated", true, carrierbytes(notedata(32, 20, 16)), S::damaged, D::truncated,
          true, false},
-        {"payload too long", true, carrierbytes(notedata(32, 20, 48)), S::damaged,
-         D::wronglength, true, false},
+        {"payload too long", true, carrierbytes(notedata(32, 20, 48)), S::damaged, D::wronglength,
+         true, false},
         {"text beyond its padding", true, carrierbytes(notedata(32, 40, 32)), S::damaged,
          D::textbeyondpadding, true, true},
         {"padding in part blocks", true, carrierbytes(notedata(24, 20, 24)), S::damaged,
@@ -111,8 +112,9 @@ TEST_F(CarrierRead, EachKindOfFileGetsItsOwnDiagnosis) {
         }
         CarrierInfo end = findtrailer(at);
         EXPECT_EQ(end.trailer, c.trailer);
-        EXPECT_EQ(static_cast<int>(end.state),
-                  static_cast<int>(c.trailer ? S::note : c.state == S::note ? S::damaged : c.state));
+        EXPECT_EQ(static_cast<int>(end.state), static_cast<int>(c.trailer            ? S::note
+                                                                : c.state == S::note ? S::damaged
+                                                                                     : c.state));
     }
 }
 

@@ -45,7 +45,8 @@ protected:
     }
     static Bytes counting(size_t n, unsigned char start) {
         Bytes b(n);
-        for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(start + i * 13);
+        for (size_t i = 0; i < n; ++i)
+            b[i] = static_cast<unsigned char>(start + i * 13);
         return b;
     }
 
@@ -159,7 +160,8 @@ TEST_F(CarrierSave, AnySingleFailingStepLeavesTheOldCarrierIntact) {
         failfileoperation(0);
         if (result == CarrierWrite::ok) {
             // A failure the save could not notice must not have harmed what it wrote.
-            EXPECT_EQ(opentext(destination, "new"), "the new note, a little longer than the old one");
+            EXPECT_EQ(opentext(destination, "new"),
+                      "the new note, a little longer than the old one");
             EXPECT_EQ(FileEndData(destination, true).offset(), 5000u);
         } else {
             ++reported;
@@ -212,8 +214,8 @@ TEST_F(FileReplace, WaitsForAHolderThatLetsGoSoon) {
     put(destination, counting(99, 2));
     // Wine refuses the move with ERROR_ACCESS_DENIED while the destination is open, as Windows
     // does for a holder without delete sharing.
-    HANDLE holder = CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE holder =
+        CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     std::thread release([holder] {
         Sleep(400);

@@ -35,7 +35,8 @@ Bytes opensslcbc(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& i
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     Bytes out(in.size() + 16);
     int n = 0, tail = 0;
-    EXPECT_EQ(EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt), 1);
+    EXPECT_EQ(EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt),
+              1);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     EXPECT_EQ(EVP_CipherUpdate(ctx, out.data(), &n, in.data(), (int)in.size()), 1);
     EXPECT_EQ(EVP_CipherFinal_ex(ctx, out.data() + n, &tail), 1);
@@ -65,17 +66,20 @@ TEST(CryptoAgainstOpenssl, CbcAgreesOnRandomKeysAndLengths) {
         decrypt.setdecrypt(key.data());
 
         Bytes cipher(plain.size()), chain = iv;
-        ASSERT_EQ(cbcencrypt(plain.data(), cipher.data(), (int)plain.size(), chain.data(), encrypt), 0);
+        ASSERT_EQ(cbcencrypt(plain.data(), cipher.data(), (int)plain.size(), chain.data(), encrypt),
+                  0);
         EXPECT_EQ(cipher, opensslcbc(true, key, iv, plain));
 
         Bytes back(cipher.size());
         chain = iv;
-        ASSERT_EQ(cbcdecrypt(cipher.data(), back.data(), (int)cipher.size(), chain.data(), decrypt), 0);
+        ASSERT_EQ(cbcdecrypt(cipher.data(), back.data(), (int)cipher.size(), chain.data(), decrypt),
+                  0);
         EXPECT_EQ(back, plain);
         // Random ciphertext, not only our own, must decipher as OpenSSL deciphers it.
         const Bytes noise = randombytes(plain.size());
         chain = iv;
-        ASSERT_EQ(cbcdecrypt(noise.data(), back.data(), (int)noise.size(), chain.data(), decrypt), 0);
+        ASSERT_EQ(cbcdecrypt(noise.data(), back.data(), (int)noise.size(), chain.data(), decrypt),
+                  0);
         EXPECT_EQ(back, opensslcbc(false, key, iv, noise));
     }
 }

@@ -23,7 +23,8 @@ using FileTest = TestFolder;
 
 Bytes counting(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(i * 7 + 1);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(i * 7 + 1);
     return b;
 }
 

@@ -23,13 +23,18 @@ using TrailerTest = TestFolder;
 
 Bytes counting(size_t n, unsigned char start = 1) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(start + i * 7);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(start + i * 7);
     return b;
 }
 
 // bytes followed by an end header with the marker and the given length.
 Bytes withend(Bytes bytes, uint32_t length) {
-    const unsigned char end[8] = {0xEF, 0xBE, 0xAD, 0xDE, static_cast<unsigned char>(length),
+    const unsigned char end[8] = {0xEF,
+                                  0xBE,
+                                  0xAD,
+                                  0xDE,
+                                  static_cast<unsigned char>(length),
                                   static_cast<unsigned char>(length >> 8),
                                   static_cast<unsigned char>(length >> 16),
                                   static_cast<unsigned char>(length >> 24)};
@@ -232,9 +237,9 @@ TEST_F(TrailerWrite, TwentyByteNoteInA1032By746WindowMatchesTheFormat) {
     };
     EXPECT_EQ(0, std::memcmp(&all[4096], header, sizeof header));
     const unsigned char fields[] = {
-        32, 0, 0, 0,    // paddedlength
-        20, 0, 0, 0,    // textlength
-        0, 0, 0, 0,     // flags: neither read-only nor maximised
+        32,   0,    0, 0,  // paddedlength
+        20,   0,    0, 0,  // textlength
+        0,    0,    0, 0,  // flags: neither read-only nor maximised
         0x08, 0x04, 0, 0,  // width 1032
         0xEA, 0x02, 0, 0,  // height 746
     };

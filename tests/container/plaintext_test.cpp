@@ -28,28 +28,23 @@ struct BlockLog {
 
     static BlockLog* current;
 
-    static void* allocate(uint32_t n)
-    {
+    static void* allocate(uint32_t n) {
         BlockLog& log = *current;
-        if (log.failafter == 0)
-            throw std::bad_alloc();
-        if (log.failafter > 0)
-            --log.failafter;
+        if (log.failafter == 0) throw std::bad_alloc();
+        if (log.failafter > 0) --log.failafter;
         log.allocated.push_back(n);
         void* block = ::operator new(n);
         std::memset(block, fresh, n);
         return block;
     }
 
-    static void release(void* block, uint32_t n)
-    {
+    static void release(void* block, uint32_t n) {
         const unsigned char* bytes = static_cast<const unsigned char*>(block);
         current->released.emplace_back(bytes, bytes + n);
         ::operator delete(block);
     }
 
-    void forget()
-    {
+    void forget() {
         allocated.clear();
         released.clear();
     }
@@ -62,8 +57,7 @@ protected:
     BlockLog log;
     Plaintext::Allocator saved = Plaintext::allocator;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         BlockLog::current = &log;
         Plaintext::allocator = {BlockLog::allocate, BlockLog::release};
     }
@@ -71,23 +65,19 @@ protected:
     void TearDown() override { Plaintext::allocator = saved; }
 };
 
-std::vector<unsigned char> bytes(const Plaintext& p, uint32_t from, uint32_t to)
-{
+std::vector<unsigned char> bytes(const Plaintext& p, uint32_t from, uint32_t to) {
     return std::vector<unsigned char>(p.data() + from, p.data() + to);
 }
 
-std::vector<unsigned char> bytes(const char* s)
-{
+std::vector<unsigned char> bytes(const char* s) {
     return std::vector<unsigned char>(s, s + std::strlen(s));
 }
 
-std::vector<unsigned char> zeros(size_t n)
-{
+std::vector<unsigned char> zeros(size_t n) {
     return std::vector<unsigned char>(n, 0);
 }
 
-void fill(Plaintext& p, const char* s)
-{
+void fill(Plaintext& p, const char* s) {
     p.append(s, static_cast<uint32_t>(std::strlen(s)));
 }
 
@@ -98,14 +88,14 @@ public:
     // With no debugger attached, OutputDebugStringA raises DBG_PRINTEXCEPTION_C with the length
     // and address of the text, and a vectored handler sees it before the system swallows it.
     // Wine raises the same exception. One instance at a time: they share the sink.
-    DebugLines()
-    {
+    DebugLines() {
         sink = &lines;
         cookie = AddVectoredExceptionHandler(1, handler);
     }
-    ~DebugLines() { RemoveVectoredExceptionHandler(cookie); }
-    std::vector<std::string> take()
-    {
+    ~DebugLines() {
+        RemoveVectoredExceptionHandler(cookie);
+    }
+    std::vector<std::string> take() {
         std::vector<std::string> out;
         out.swap(lines);
         return out;
@@ -114,8 +104,7 @@ public:
 private:
     static constexpr DWORD printexception = 0x40010006;  // DBG_PRINTEXCEPTION_C
     static std::vector<std::string>* sink;
-    static LONG CALLBACK handler(EXCEPTION_POINTERS* e)
-    {
+    static LONG CALLBACK handler(EXCEPTION_POINTERS* e) {
         const EXCEPTION_RECORD& r = *e->ExceptionRecord;
         if (r.ExceptionCode == printexception && r.NumberParameters >= 2)
             sink->push_back(reinterpret_cast<const char*>(r.ExceptionInformation[1]));
@@ -125,18 +114,15 @@ private:
     void* cookie;
 #else
     // Natively the debugger line goes to stderr when HUSHPAD_DEBUGLINE is set.
-    DebugLines()
-    {
+    DebugLines() {
         setenv("HUSHPAD_DEBUGLINE", "1", 1);
         ::testing::internal::CaptureStderr();
     }
-    ~DebugLines()
-    {
+    ~DebugLines() {
         ::testing::internal::GetCapturedStderr();
         unsetenv("HUSHPAD_DEBUGLINE");
     }
-    std::vector<std::string> take()
-    {
+    std::vector<std::string> take() {
         std::string all = ::testing::internal::GetCapturedStderr();
         ::testing::internal::CaptureStderr();
         std::vector<std::string> out;
@@ -154,8 +140,7 @@ std::vector<std::string>* DebugLines::sink = nullptr;
 
 using PlaintextWipesWhatItGivesUp = PlaintextTest;
 
-TEST_F(PlaintextWipesWhatItGivesUp, ShrinkZeroesTheRestOfTheBlockAndKeepsIt)
-{
+TEST_F(PlaintextWipesWhatItGivesUp, ShrinkZeroesTheRestOfTheBlockAndKeepsIt) {
     Plaintext p(16);
     fill(p, "0123456789");
     const unsigned char* block = p.data();
@@ -169,8 +154,7 @@ TEST_F(PlaintextWipesWhatItGivesUp, ShrinkZeroesTheRestOfTheBlockAndKeepsIt)
     EXPECT_TRUE(log.released.empty());
 }
 
-TEST_F(PlaintextWipesWhatItGivesUp, GrowthZeroesTheWholeOldBlockBeforeReleasingIt)
-{
+TEST_F(PlaintextWipesWhatItGivesUp, GrowthZeroesTheWholeOldBlockBeforeReleasingIt) {
     struct Case {
         const char* name;
         std::function<void(Plaintext&)> grow;
@@ -196,8 +180,7 @@ TEST_F(PlaintextWipesWhatItGivesUp, GrowthZeroesTheWholeOldBlockBeforeReleasingI
     }
 }
 
-TEST_F(PlaintextWipesWhatItGivesUp, DestructionZeroesTheWholeBlock)
-{
+TEST_F(PlaintextWipesWhatItGivesUp, DestructionZeroesTheWholeBlock) {
     {
         Plaintext p(32);
         fill(p, "hello");
@@ -207,8 +190,7 @@ TEST_F(PlaintextWipesWhatItGivesUp, DestructionZeroesTheWholeBlock)
     EXPECT_EQ(log.released[0], zeros(32));
 }
 
-TEST_F(PlaintextWipesWhatItGivesUp, ClearZeroesTheUsedBytesAndKeepsTheBlock)
-{
+TEST_F(PlaintextWipesWhatItGivesUp, ClearZeroesTheUsedBytesAndKeepsTheBlock) {
     Plaintext p;
     fill(p, "secret");
     const unsigned char* block = p.data();
@@ -220,8 +202,7 @@ TEST_F(PlaintextWipesWhatItGivesUp, ClearZeroesTheUsedBytesAndKeepsTheBlock)
     EXPECT_TRUE(log.released.empty());
 }
 
-TEST_F(PlaintextWipesWhatItGivesUp, BufferWithoutBlockAllocatesAndFreesNothing)
-{
+TEST_F(PlaintextWipesWhatItGivesUp, BufferWithoutBlockAllocatesAndFreesNothing) {
     {
         Plaintext p;
         EXPECT_EQ(p.data(), nullptr);
@@ -234,8 +215,7 @@ TEST_F(PlaintextWipesWhatItGivesUp, BufferWithoutBlockAllocatesAndFreesNothing)
 
 using PlaintextGrowsExactly = PlaintextTest;
 
-TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor)
-{
+TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor) {
     struct Case {
         const char* name;
         uint32_t reserved;
@@ -266,8 +246,7 @@ TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor)
     }
 }
 
-TEST_F(PlaintextGrowsExactly, ReserveBelowTheCapacityDoesNothing)
-{
+TEST_F(PlaintextGrowsExactly, ReserveBelowTheCapacityDoesNothing) {
     Plaintext p(16);
     fill(p, "abc");
     log.forget();
@@ -280,8 +259,7 @@ TEST_F(PlaintextGrowsExactly, ReserveBelowTheCapacityDoesNothing)
 
 using PlaintextNoOps = PlaintextTest;
 
-TEST_F(PlaintextNoOps, ResizeToTheSameSizeAndEmptyAppendChangeNothing)
-{
+TEST_F(PlaintextNoOps, ResizeToTheSameSizeAndEmptyAppendChangeNothing) {
     struct Case {
         const char* name;
         const char* contents;  // null: a buffer without a block
@@ -296,8 +274,7 @@ TEST_F(PlaintextNoOps, ResizeToTheSameSizeAndEmptyAppendChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plaintext p;
-        if (c.contents)
-            fill(p, c.contents);
+        if (c.contents) fill(p, c.contents);
         const unsigned char* block = p.data();
         uint32_t size = p.size();
         log.forget();
@@ -314,8 +291,7 @@ TEST_F(PlaintextNoOps, ResizeToTheSameSizeAndEmptyAppendChangeNothing)
 
 using PlaintextCopyIsIndependent = PlaintextTest;
 
-TEST_F(PlaintextCopyIsIndependent, CopyHasItsOwnBlockOfTheSameCapacity)
-{
+TEST_F(PlaintextCopyIsIndependent, CopyHasItsOwnBlockOfTheSameCapacity) {
     Plaintext original(32);
     fill(original, "hello");
     log.forget();
@@ -332,8 +308,7 @@ TEST_F(PlaintextCopyIsIndependent, CopyHasItsOwnBlockOfTheSameCapacity)
     EXPECT_EQ(bytes(copy, 0, copy.size()), bytes("jello"));
 }
 
-TEST_F(PlaintextCopyIsIndependent, CopyOfABufferWithoutBlockGetsAnEmptyBlock)
-{
+TEST_F(PlaintextCopyIsIndependent, CopyOfABufferWithoutBlockGetsAnEmptyBlock) {
     Plaintext original;
     Plaintext copy(original);
     EXPECT_EQ(log.allocated, std::vector<uint32_t>{0});
@@ -344,8 +319,7 @@ TEST_F(PlaintextCopyIsIndependent, CopyOfABufferWithoutBlockGetsAnEmptyBlock)
 
 using PlaintextSwapExchangesBodies = PlaintextTest;
 
-TEST_F(PlaintextSwapExchangesBodies, EachHandleHoldsTheOthersBytesAndTheDebuggerSeesEverySwap)
-{
+TEST_F(PlaintextSwapExchangesBodies, EachHandleHoldsTheOthersBytesAndTheDebuggerSeesEverySwap) {
     Plaintext a(8);
     fill(a, "alpha");
     Plaintext b(32);
@@ -376,8 +350,7 @@ TEST_F(PlaintextSwapExchangesBodies, EachHandleHoldsTheOthersBytesAndTheDebugger
 
 using PlaintextAllocationFailure = PlaintextTest;
 
-TEST_F(PlaintextAllocationFailure, FailedGrowthLeavesTheBufferAsItWas)
-{
+TEST_F(PlaintextAllocationFailure, FailedGrowthLeavesTheBufferAsItWas) {
     Plaintext p;
     fill(p, "keep me");
     const unsigned char* block = p.data();
@@ -392,8 +365,7 @@ TEST_F(PlaintextAllocationFailure, FailedGrowthLeavesTheBufferAsItWas)
     EXPECT_TRUE(log.released.empty());
 }
 
-TEST_F(PlaintextAllocationFailure, FailedConstructionLeaksNothing)
-{
+TEST_F(PlaintextAllocationFailure, FailedConstructionLeaksNothing) {
     // Natively LeakSanitizer reports a body left behind by a throwing constructor.
     Plaintext source;
     fill(source, "abc");
@@ -402,8 +374,7 @@ TEST_F(PlaintextAllocationFailure, FailedConstructionLeaksNothing)
     EXPECT_THROW(Plaintext copy(source), std::bad_alloc);
 }
 
-TEST_F(PlaintextAllocationFailure, AppendBeyondFourGigabytesThrowsWithoutTouchingTheBuffer)
-{
+TEST_F(PlaintextAllocationFailure, AppendBeyondFourGigabytesThrowsWithoutTouchingTheBuffer) {
     // Regression: the new size wrapped round to a small one and the copy ran past the block.
     Plaintext p;
     fill(p, "ab");
@@ -413,8 +384,7 @@ TEST_F(PlaintextAllocationFailure, AppendBeyondFourGigabytesThrowsWithoutTouchin
     EXPECT_TRUE(log.allocated.empty());
 }
 
-TEST(PlaintextAppend, AppendingItsOwnBytesAcrossGrowthCopiesThemIntact)
-{
+TEST(PlaintextAppend, AppendingItsOwnBytesAcrossGrowthCopiesThemIntact) {
     // Regression: growth freed the block the source bytes lay in before they were copied.
     Plaintext p;
     fill(p, "abcd");
@@ -423,8 +393,7 @@ TEST(PlaintextAppend, AppendingItsOwnBytesAcrossGrowthCopiesThemIntact)
     EXPECT_EQ(bytes(p, 0, 7), bytes("abcdbcd"));
 }
 
-TEST(PlaintextEquals, SameLengthAndSameBytes)
-{
+TEST(PlaintextEquals, SameLengthAndSameBytes) {
     struct Case {
         const char* name;
         std::string a, b;
@@ -449,8 +418,7 @@ TEST(PlaintextEquals, SameLengthAndSameBytes)
     }
 }
 
-TEST(PlaintextEquals, BufferWithoutBlockEqualsAnEmptiedOne)
-{
+TEST(PlaintextEquals, BufferWithoutBlockEqualsAnEmptiedOne) {
     Plaintext never;
     Plaintext emptied;
     emptied.append("x", 1);

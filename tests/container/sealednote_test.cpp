@@ -19,60 +19,50 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes raw(const std::string& s)
-{
+Bytes raw(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-Plaintext plain(const Bytes& b)
-{
+Plaintext plain(const Bytes& b) {
     Plaintext p;
     p.append(b.data(), static_cast<uint32_t>(b.size()));
     return p;
 }
 
-Plaintext plain(const std::string& s)
-{
+Plaintext plain(const std::string& s) {
     return plain(raw(s));
 }
 
 // A passphrase as the dialogs hand it over: the typed bytes and a terminating zero.
-Plaintext passphrase(const std::string& typed)
-{
+Plaintext passphrase(const std::string& typed) {
     return plain(raw(typed + std::string(1, '\0')));
 }
 
-Bytes contents(const Plaintext& p)
-{
+Bytes contents(const Plaintext& p) {
     return p.size() ? Bytes(p.data(), p.data() + p.size()) : Bytes();
 }
 
-Bytes headerof(const SealedNote& note)
-{
+Bytes headerof(const SealedNote& note) {
     return Bytes(note.header(), note.header() + SealedNote::headersize);
 }
 
-Bytes field(const SealedNote& note, size_t offset, size_t width)
-{
+Bytes field(const SealedNote& note, size_t offset, size_t width) {
     return Bytes(note.header() + offset, note.header() + offset + width);
 }
 
-Bytes serialized(const SealedNote& note)
-{
+Bytes serialized(const SealedNote& note) {
     Bytes out;
     note.serialize(out);
     return out;
 }
 
-void put32(Bytes& b, size_t offset, uint32_t v)
-{
+void put32(Bytes& b, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[offset + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // Trailer data: a note header with the given lengths and flags, then payload bytes.
-Bytes trailer(uint32_t paddedlength, uint32_t textlength, uint32_t flags, size_t payloadsize)
-{
+Bytes trailer(uint32_t paddedlength, uint32_t textlength, uint32_t flags, size_t payloadsize) {
     Bytes b(SealedNote::headersize + payloadsize, 0);
     std::memcpy(b.data(), "HUSHPD*2", 8);
     for (size_t i = 8; i < 56; ++i)
@@ -90,16 +80,14 @@ Bytes trailer(uint32_t paddedlength, uint32_t textlength, uint32_t flags, size_t
 // Pins the IV source for its lifetime to bytes of the test's choosing.
 class PinnedIv {
 public:
-    explicit PinnedIv(std::function<unsigned char()> next) : saved(SealedNote::ivsource)
-    {
+    explicit PinnedIv(std::function<unsigned char()> next) : saved(SealedNote::ivsource) {
         source = std::move(next);
         SealedNote::ivsource = draw;
     }
     ~PinnedIv() { SealedNote::ivsource = saved; }
 
 private:
-    static void draw(void* p, size_t n)
-    {
+    static void draw(void* p, size_t n) {
         for (size_t i = 0; i < n; ++i)
             static_cast<unsigned char*>(p)[i] = source();
     }
@@ -109,8 +97,7 @@ private:
 
 std::function<unsigned char()> PinnedIv::source;
 
-TEST(SealedNoteStoredForm, FreshNoteSerializesToTheMagicAndZeros)
-{
+TEST(SealedNoteStoredForm, FreshNoteSerializesToTheMagicAndZeros) {
     SealedNote note;
     Bytes expected(76, 0);
     std::memcpy(expected.data(), "HUSHPD*2", 8);
@@ -119,8 +106,7 @@ TEST(SealedNoteStoredForm, FreshNoteSerializesToTheMagicAndZeros)
     EXPECT_FALSE(note.haskey());
 }
 
-TEST(SealedNoteStoredForm, ParseTakesEveryHeaderByteAndSerializeGivesThemBack)
-{
+TEST(SealedNoteStoredForm, ParseTakesEveryHeaderByteAndSerializeGivesThemBack) {
     // Flag bits and sizes this version does not know travel along unchanged.
     const Bytes cases[] = {
         trailer(32, 20, 0xFFFFFFFC, 32),
@@ -139,8 +125,7 @@ TEST(SealedNoteStoredForm, ParseTakesEveryHeaderByteAndSerializeGivesThemBack)
     }
 }
 
-TEST(SealedNoteStoredForm, ParseRefusesMalformedDataAndChangesNothing)
-{
+TEST(SealedNoteStoredForm, ParseRefusesMalformedDataAndChangesNothing) {
     Bytes othermagic = trailer(16, 3, 0, 16);
     othermagic[7] = '1';
     Bytes truncated = trailer(32, 20, 0, 32);
@@ -172,8 +157,7 @@ TEST(SealedNoteStoredForm, ParseRefusesMalformedDataAndChangesNothing)
     }
 }
 
-TEST(SealedNoteStoredForm, FlagSettersChangeOnlyTheirOwnBit)
-{
+TEST(SealedNoteStoredForm, FlagSettersChangeOnlyTheirOwnBit) {
     struct Case {
         const char* name;
         std::function<void(SealedNote&)> set;
@@ -204,8 +188,7 @@ TEST(SealedNoteStoredForm, FlagSettersChangeOnlyTheirOwnBit)
     }
 }
 
-TEST(SealedNoteStoredForm, TwentyByteNoteInARecordedWindowLaysOutItsHeader)
-{
+TEST(SealedNoteStoredForm, TwentyByteNoteInARecordedWindowLaysOutItsHeader) {
     SealedNote note;
     note.setkey(passphrase("pw"));
     note.settext(plain(std::string(20, 'n')));
@@ -218,8 +201,7 @@ TEST(SealedNoteStoredForm, TwentyByteNoteInARecordedWindowLaysOutItsHeader)
     EXPECT_EQ(note.height(), 746u);
 }
 
-TEST(SealedNoteSealing, PayloadIsTheTextRoundedUpToWholeBlocks)
-{
+TEST(SealedNoteSealing, PayloadIsTheTextRoundedUpToWholeBlocks) {
     struct Case {
         uint32_t textlength, paddedlength;
     };
@@ -242,8 +224,7 @@ TEST(SealedNoteSealing, PayloadIsTheTextRoundedUpToWholeBlocks)
     }
 }
 
-TEST(SealedNoteSealing, EmptyTextGivesTheEmptyNoteAndKeepsTheIv)
-{
+TEST(SealedNoteSealing, EmptyTextGivesTheEmptyNoteAndKeepsTheIv) {
     SealedNote note;
     note.setkey(passphrase("pw"));
     note.settext(plain(std::string("a longer text than one block")));
@@ -258,8 +239,7 @@ TEST(SealedNoteSealing, EmptyTextGivesTheEmptyNoteAndKeepsTheIv)
     EXPECT_EQ(serialized(note).size(), 76u);
 }
 
-TEST(SealedNoteSealing, EmptyPayloadUnsealsToNothingUnderAnyKeyButNeverChecks)
-{
+TEST(SealedNoteSealing, EmptyPayloadUnsealsToNothingUnderAnyKeyButNeverChecks) {
     struct Case {
         const char* name;
         const char* typed;  // null: no key set
@@ -268,8 +248,7 @@ TEST(SealedNoteSealing, EmptyPayloadUnsealsToNothingUnderAnyKeyButNeverChecks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SealedNote note;
-        if (c.typed)
-            note.setkey(passphrase(c.typed));
+        if (c.typed) note.setkey(passphrase(c.typed));
         note.settext(Plaintext());
         Plaintext out = plain(std::string("left over"));
         EXPECT_TRUE(note.gettext(out));
@@ -278,8 +257,7 @@ TEST(SealedNoteSealing, EmptyPayloadUnsealsToNothingUnderAnyKeyButNeverChecks)
     }
 }
 
-TEST(SealedNoteSealing, EverySealDrawsAFreshIvAndBothUnseal)
-{
+TEST(SealedNoteSealing, EverySealDrawsAFreshIvAndBothUnseal) {
     const Plaintext text = plain(std::string("the same text, sealed twice"));
     SealedNote note;
     note.setkey(passphrase("pw"));
@@ -291,8 +269,8 @@ TEST(SealedNoteSealing, EverySealDrawsAFreshIvAndBothUnseal)
     auto part = [](const Bytes& b, size_t from, size_t to) {
         return Bytes(b.begin() + from, b.begin() + to);
     };
-    EXPECT_NE(part(first, 8, 40), part(second, 8, 40));               // digest
-    EXPECT_NE(part(first, 40, 56), part(second, 40, 56));             // iv
+    EXPECT_NE(part(first, 8, 40), part(second, 8, 40));                         // digest
+    EXPECT_NE(part(first, 40, 56), part(second, 40, 56));                       // iv
     EXPECT_NE(part(first, 76, first.size()), part(second, 76, second.size()));  // payload
     for (const Bytes* stored : {&first, &second}) {
         SealedNote reopened;
@@ -304,8 +282,7 @@ TEST(SealedNoteSealing, EverySealDrawsAFreshIvAndBothUnseal)
     }
 }
 
-TEST(SealedNoteSealing, IvBytesAreNeverTwoHundredFiftyFive)
-{
+TEST(SealedNoteSealing, IvBytesAreNeverTwoHundredFiftyFive) {
     // 2000 seals draw 32000 bytes: a source kept from 255 shows every other value, and one that
     // lets 255 through shows it about 125 times.
     std::set<unsigned> seen;
@@ -321,8 +298,7 @@ TEST(SealedNoteSealing, IvBytesAreNeverTwoHundredFiftyFive)
     EXPECT_EQ(seen.size(), 255u);
 }
 
-TEST(SealedNoteSealing, SourceBytesOf255AreDrawnAgain)
-{
+TEST(SealedNoteSealing, SourceBytesOf255AreDrawnAgain) {
     // A source that gives 255 three times out of four, and letters otherwise: each 255 must
     // give way to a later letter, not be folded onto some other value.
     unsigned n = 0;
@@ -339,8 +315,7 @@ TEST(SealedNoteSealing, SourceBytesOf255AreDrawnAgain)
     EXPECT_EQ(contents(out), raw("hello"));
 }
 
-TEST(SealedNoteSealing, WrongPassphraseOrDamagedNoteFailsAndOutKeepsItsContents)
-{
+TEST(SealedNoteSealing, WrongPassphraseOrDamagedNoteFailsAndOutKeepsItsContents) {
     SealedNote note;
     note.setkey(passphrase("right"));
     note.settext(plain(std::string("the secret of the old mill")));
@@ -363,8 +338,7 @@ TEST(SealedNoteSealing, WrongPassphraseOrDamagedNoteFailsAndOutKeepsItsContents)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes data = stored;
-        if (c.offset)
-            data[c.offset] ^= 1;
+        if (c.offset) data[c.offset] ^= 1;
         SealedNote reopened;
         ASSERT_TRUE(reopened.parse(data));
         reopened.setkey(passphrase(c.typed));
@@ -375,8 +349,7 @@ TEST(SealedNoteSealing, WrongPassphraseOrDamagedNoteFailsAndOutKeepsItsContents)
     }
 }
 
-TEST(SealedNoteSealing, ChangedPassphraseUnsealsUnderTheNewOneOnly)
-{
+TEST(SealedNoteSealing, ChangedPassphraseUnsealsUnderTheNewOneOnly) {
     SealedNote note;
     note.setkey(passphrase("old"));
     note.settext(plain(std::string("moving house")));
@@ -399,8 +372,7 @@ TEST(SealedNoteSealing, ChangedPassphraseUnsealsUnderTheNewOneOnly)
     EXPECT_EQ(contents(out), raw("moving house"));
 }
 
-TEST(SealedNoteSealing, ClearKeyForgetsTheKeyAndLeavesTheZeroKey)
-{
+TEST(SealedNoteSealing, ClearKeyForgetsTheKeyAndLeavesTheZeroKey) {
     // Sealed before any key was set: under the all-zero key.
     SealedNote zerokeyed;
     zerokeyed.settext(plain(std::string("no passphrase yet")));
@@ -421,8 +393,7 @@ TEST(SealedNoteSealing, ClearKeyForgetsTheKeyAndLeavesTheZeroKey)
 
 // Known answers, computed with OpenSSL's command-line tools (sha256sum for the key and the
 // check value, `openssl enc -aes-256-cbc` for the payload), not with this program's code.
-TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte)
-{
+TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte) {
     const Bytes iv = unhex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
     size_t next = 0;
     PinnedIv pin([&] { return iv[next++ % 16]; });
@@ -431,25 +402,23 @@ TEST(SealedNoteKnownAnswer, SealReproducesTheStoredNoteByteForByte)
     note.settext(plain(std::string("Meet me by the old mill at nine.")));
     note.setwindowsize(1032, 746);
     note.setmaximized(true);
-    const Bytes expected = unhex(
-        "4855534850442a32"
-        "aa76b49d83fafec251d73d2a2d146540113499cb2ecf288c034e8d6310354368"
-        "f0e1d2c3b4a5968778695a4b3c2d1e0f"
-        "20000000 20000000 02000000 08040000 ea020000"
-        "da4770c2aa2d933e3c2fb44ed6b1b833d4b7f4557789fc3bb76093ed509c8d06");
+    const Bytes expected =
+        unhex("4855534850442a32"
+              "aa76b49d83fafec251d73d2a2d146540113499cb2ecf288c034e8d6310354368"
+              "f0e1d2c3b4a5968778695a4b3c2d1e0f"
+              "20000000 20000000 02000000 08040000 ea020000"
+              "da4770c2aa2d933e3c2fb44ed6b1b833d4b7f4557789fc3bb76093ed509c8d06");
     EXPECT_EQ(serialized(note), expected);
 }
 
-TEST(SealedNoteKnownAnswer, UnsealsANoteStoredUnderTheEmptyPassphrase)
-{
+TEST(SealedNoteKnownAnswer, UnsealsANoteStoredUnderTheEmptyPassphrase) {
     // 20 bytes of UTF-8 text, PKCS#7-padded by OpenSSL: unsealing ignores what the padding holds.
     const Bytes text = unhex("e5af86e7a2bce698afe7a9bae79a842c206f6b2e");
-    const Bytes stored = unhex(
-        "4855534850442a32"
-        "b62fff64136e9663195c09f42f5542e634b8ca7390d3cf1632cccf63c5746125"
-        "0102030405060708090a0b0c0d0e0f10"
-        "20000000 14000000 01000000 20030000 58020000"
-        "f404ad054a449cea1121ff0d3050f7f0cb67e33416e912c40083ad7858a4e7ec");
+    const Bytes stored = unhex("4855534850442a32"
+                               "b62fff64136e9663195c09f42f5542e634b8ca7390d3cf1632cccf63c5746125"
+                               "0102030405060708090a0b0c0d0e0f10"
+                               "20000000 14000000 01000000 20030000 58020000"
+                               "f404ad054a449cea1121ff0d3050f7f0cb67e33416e912c40083ad7858a4e7ec");
     struct Case {
         const char* name;
         std::string bytes;
@@ -482,8 +451,7 @@ TEST(SealedNoteKnownAnswer, UnsealsANoteStoredUnderTheEmptyPassphrase)
 // known in advance and its check value can be forged into the header.
 struct ZeroBlocks {
     Plaintext::Allocator saved = Plaintext::allocator;
-    ZeroBlocks()
-    {
+    ZeroBlocks() {
         Plaintext::allocator = {[](uint32_t n) {
                                     void* p = ::operator new(n);
                                     std::memset(p, 0, n);
@@ -494,8 +462,7 @@ struct ZeroBlocks {
     ~ZeroBlocks() { Plaintext::allocator = saved; }
 };
 
-TEST(SealedNoteRefusesImpossibleLengths, ForgedHeaderIsRefusedLikeAWrongPassphrase)
-{
+TEST(SealedNoteRefusesImpossibleLengths, ForgedHeaderIsRefusedLikeAWrongPassphrase) {
     // Regression: lengths no seal produces were deciphered, and the check value then covered
     // bytes the cipher never wrote, which a forger can predict.
     ZeroBlocks zeroed;
@@ -527,7 +494,8 @@ TEST(SealedNoteRefusesImpossibleLengths, ForgedHeaderIsRefusedLikeAWrongPassphra
         AesSchedule schedule;
         schedule.setdecrypt(key);
         if (c.paddedlength % 16 == 0) {
-            cbcdecrypt(data.data() + 76, deciphered.data(), static_cast<int>(whole), chain, schedule);
+            cbcdecrypt(data.data() + 76, deciphered.data(), static_cast<int>(whole), chain,
+                       schedule);
             std::memcpy(clear.data(), deciphered.data(), whole);
         }
         Sha256 h;

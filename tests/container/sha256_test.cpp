@@ -17,7 +17,9 @@ std::string digestof(const std::vector<unsigned char>& message) {
     return hex(out, 32);
 }
 
-std::vector<unsigned char> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<unsigned char> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // Bytes whose value changes with the position, so a word read in the wrong byte order shows.
 std::vector<unsigned char> pattern(size_t n) {
@@ -44,7 +46,8 @@ TEST(Sha256Digest, MatchesPublishedAndReferenceDigests) {
         // The 896-bit message of FIPS 180-2 Appendix C.2 (given there for SHA-512) and the empty
         // message; digests checked with GNU coreutils sha256sum.
         {"896 bits",
-         bytes("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu"),
+         bytes("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklm"
+               "nopqrlmnopqrsmnopqrstnopqrstu"),
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {"empty", {}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         // Lengths around the padding border (55 fits the length in the last block, 56 and 63
@@ -64,14 +67,14 @@ TEST(Sha256Digest, MatchesPublishedAndReferenceDigests) {
     }
 }
 
-std::string digestinpieces(const std::vector<unsigned char>& message, const std::vector<uint32_t>& sizes) {
+std::string digestinpieces(const std::vector<unsigned char>& message,
+                           const std::vector<uint32_t>& sizes) {
     Sha256 context;
     context.init();
     size_t at = 0;
     for (size_t i = 0; at < message.size(); ++i) {
         uint32_t n = sizes.empty() ? 1 : sizes[i % sizes.size()];
-        if (n > message.size() - at)
-            n = (uint32_t)(message.size() - at);
+        if (n > message.size() - at) n = (uint32_t)(message.size() - at);
         context.update(message.data() + at, n);
         at += n;
     }

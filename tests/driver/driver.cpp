@@ -363,10 +363,12 @@ void sendkeys(WORD key, std::initializer_list<WORD> modifiers) {
         input.ki.dwFlags = flags;
         inputs.push_back(input);
     };
-    for (WORD modifier : modifiers) add(modifier, 0);
+    for (WORD modifier : modifiers)
+        add(modifier, 0);
     add(key, 0);
     add(key, KEYEVENTF_KEYUP);
-    for (WORD modifier : modifiers) add(modifier, KEYEVENTF_KEYUP);
+    for (WORD modifier : modifiers)
+        add(modifier, KEYEVENTF_KEYUP);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 

@@ -17,7 +17,8 @@ TEST(DriverBoxes, ReadsAndAnswersAMessageBoxOfAnotherThread) {
     // Literals are CP950 here; the driver must hand the bytes back untouched.
     const std::string message = "無效密碼!";
     int pressed = 0;
-    std::thread owner([&] { pressed = MessageBoxA(nullptr, message.c_str(), "driver", MB_OKCANCEL); });
+    std::thread owner(
+        [&] { pressed = MessageBoxA(nullptr, message.c_str(), "driver", MB_OKCANCEL); });
     std::string seen;
     bool answered = driver::answermessagebox(GetCurrentProcessId(), seen, IDCANCEL);
     if (!answered) {

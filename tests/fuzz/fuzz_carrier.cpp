@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(stored == Bytes(data + trailer.offset(), data + size - 8));
             unseal(stored);
         }
-    } catch (const FileEndData::FEDError&) {
-    }
+    } catch (const FileEndData::FEDError&) {}
     unseal(input);
 
     // The road's diagnosis: a sound note only with a sound end header, in the file's last bytes.
@@ -113,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FileEndData reader(path, true);
         Bytes back;
         require(reader.found() && reader.offset() == program && reader.read(back) && back == input);
-    } catch (const FileEndData::FEDError&) {
-    }
+    } catch (const FileEndData::FEDError&) {}
     std::remove(path.c_str());
     return 0;
 }

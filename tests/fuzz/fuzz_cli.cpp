@@ -42,7 +42,8 @@ void commandline(const uint8_t* data, size_t size) {
     }
     if (!word.empty()) words.push_back(word);
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
     argv.push_back(nullptr);
     Options options;
     std::string error;
@@ -111,8 +112,8 @@ void notetext(const uint8_t* data, size_t size) {
 const std::string& scratch() {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_cli-" +
-               std::to_string(getpid()) + ".txt";
+        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_cli-" + std::to_string(getpid()) +
+               ".txt";
     }();
     return path;
 }
@@ -132,7 +133,8 @@ void passphraselines(const uint8_t* data, size_t size) {
         require(read != LineRead::failed);
         if (read == LineRead::end) break;
         size_t end = at;
-        while (end < size && data[end] != '\n') ++end;
+        while (end < size && data[end] != '\n')
+            ++end;
         size_t length = end - at;
         if (length > 0 && data[at + length - 1] == '\r') --length;
         require(line.size() == length);

@@ -61,8 +61,7 @@ Opened open(const std::string& bytes, const std::string& typed) {
     if (length > bytes.size() - kendheader) return result;
     result.trailer = true;
     result.offset = static_cast<uint32_t>(bytes.size() - kendheader - length);
-    std::vector<unsigned char> data(bytes.begin() + result.offset,
-                                    bytes.end() - kendheader);
+    std::vector<unsigned char> data(bytes.begin() + result.offset, bytes.end() - kendheader);
     SealedNote note;
     result.parsed = note.parse(data);
     if (!result.parsed) return result;

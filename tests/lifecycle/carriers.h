@@ -34,10 +34,10 @@ void putu32(std::string& bytes, size_t at, uint32_t value);
 
 // What a reader finds in carrier bytes.
 struct Opened {
-    bool trailer = false;     // an end header whose length fits the file
-    uint32_t offset = 0;      // where the trailer data starts (the program's length)
-    bool parsed = false;      // the trailer data is a note
-    bool opens = false;       // the passphrase opens it
+    bool trailer = false;  // an end header whose length fits the file
+    uint32_t offset = 0;   // where the trailer data starts (the program's length)
+    bool parsed = false;   // the trailer data is a note
+    bool opens = false;    // the passphrase opens it
     std::string text;
     uint32_t flags = 0;
     uint32_t width = 0;

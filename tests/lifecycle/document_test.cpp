@@ -30,7 +30,8 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
 // visible remains.
 std::string oldtext() {
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "old line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 500; ++i)
+        text += "old line " + std::to_string(i) + "\n";
     return text;
 }
 
@@ -56,8 +57,8 @@ protected:
     // An existing carrier of the same program under another passphrase.
     std::string oldcarrier(const std::string& name) {
         std::string path = folder + name;
-        std::string bytes = carriers::carrierbytes(
-            programbytes, carriers::sealed("old", oldtext()));
+        std::string bytes =
+            carriers::carrierbytes(programbytes, carriers::sealed("old", oldtext()));
         EXPECT_TRUE(driver::writefile(path, bytes));
         return path;
     }
@@ -201,8 +202,8 @@ TEST_F(SaveRefused, DestinationInUseIsLeftAsItWas) {
     Document document;
     ASSERT_TRUE(document.load(destination));
     seal(document, "new", "text");
-    HANDLE hold = CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE hold =
+        CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hold, INVALID_HANDLE_VALUE);
     bool saved = true;
     std::vector<std::string> boxes = carriers::answeringboxes([&] { saved = document.save(); });
@@ -257,7 +258,8 @@ TEST_F(SaveRefused, EveryFailingFileStepLeavesTheOldCarrier) {
         std::vector<std::string> boxes =
             carriers::answeringboxes([&] { saved = document.saveas(folder + "note.exe"); });
         failfileoperation(0);
-        for (const std::string& box : boxes) EXPECT_EQ(box, "儲存檔案錯誤!");
+        for (const std::string& box : boxes)
+            EXPECT_EQ(box, "儲存檔案錯誤!");
         EXPECT_LE(boxes.size(), 1u);
         if (saved) {
             expectcarrier(destination, "new", "text");
@@ -299,7 +301,8 @@ bool scriptedprompt(Plaintext& out) {
 TEST(StartupLoad, AsksUntilThePassphraseOpensOrTheUserCancels) {
     std::string folder = driver::freshfolder("document-startupload");
     std::string carrier = folder + "note.exe";
-    ASSERT_TRUE(driver::writefile(carrier, carriers::carrierbytes("MZ", carriers::sealed("right", "t"))));
+    ASSERT_TRUE(
+        driver::writefile(carrier, carriers::carrierbytes("MZ", carriers::sealed("right", "t"))));
     std::string bare = folder + "bare.exe";
     ASSERT_TRUE(driver::writefile(bare, "MZ without a note"));
     static const struct {
@@ -319,14 +322,14 @@ TEST(StartupLoad, AsksUntilThePassphraseOpensOrTheUserCancels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = std::string(c.path) == "carrier" ? carrier
-                           : std::string(c.path) == "bare" ? bare
-                                                           : folder + "missing.exe";
+                           : std::string(c.path) == "bare"  ? bare
+                                                            : folder + "missing.exe";
         script = c.entries;
         asked = 0;
         Document document;
         OpenResult result = OpenResult::failed;
-        std::vector<std::string> boxes = carriers::answeringboxes(
-            [&] { result = opencarrier(path, document, scriptedprompt); });
+        std::vector<std::string> boxes =
+            carriers::answeringboxes([&] { result = opencarrier(path, document, scriptedprompt); });
         EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.result));
         EXPECT_EQ(boxes, std::vector<std::string>(c.wrong, "無效密碼!"));
         if (result == OpenResult::opened) {
@@ -339,7 +342,8 @@ TEST(StartupLoad, AsksUntilThePassphraseOpensOrTheUserCancels) {
 TEST(StartupLoad, HandsOnTheTextItDecipheredOnce) {
     std::string folder = driver::freshfolder("document-handedon");
     std::string carrier = folder + "note.exe";
-    ASSERT_TRUE(driver::writefile(carrier, carriers::carrierbytes("MZ", carriers::sealed("right", "the note"))));
+    ASSERT_TRUE(driver::writefile(
+        carrier, carriers::carrierbytes("MZ", carriers::sealed("right", "the note"))));
     script = {"right"};
     asked = 0;
     Document document;

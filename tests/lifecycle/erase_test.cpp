@@ -59,8 +59,10 @@ protected:
     }
     // %T the system's temporary folder, %F the test folder, %P 乙q, %O 兀q.
     std::string expand(std::string text) const {
-        const std::pair<const char*, std::string> places[] = {
-            {"%T", programs::tempdir()}, {"%F", folder}, {"%P", portablefolder}, {"%O", otherfolder}};
+        const std::pair<const char*, std::string> places[] = {{"%T", programs::tempdir()},
+                                                              {"%F", folder},
+                                                              {"%P", portablefolder},
+                                                              {"%O", otherfolder}};
         for (const auto& place : places)
             for (size_t at; (at = text.find(place.first)) != std::string::npos;)
                 text.replace(at, 2, place.second);
@@ -87,7 +89,8 @@ TEST_F(Erase, OnlyTheCopyItselfIsErased) {
         bool erased;
     } cases[] = {
         {"a name behind a trail byte 0x5C", false, "%T許Hushpad-7E21.exe", nullptr, false},
-        {"a folder that differs in a trail byte's case", true, "%OHushpad-7E22.exe", nullptr, false},
+        {"a folder that differs in a trail byte's case", true, "%OHushpad-7E22.exe", nullptr,
+         false},
         {"the portable program's own copy", true, "%PHushpad-7E23.exe", nullptr, true},
         {"its own copy named in other case", true, "%Phushpad-7e2a.EXE", nullptr, true},
         {"a link to a user's program", true, "%PHushpad-7E24.exe", "%Fuser program.exe", false},

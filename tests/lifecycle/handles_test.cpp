@@ -96,8 +96,8 @@ TEST(HandleOwners, GiveBackTheClipboardAndLockedBlocks) {
     EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u) << "the lock is given back";
     EXPECT_EQ(GlobalFree(block), nullptr);
 
-    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     {
         UniqueClipboard clipboard(OpenClipboard(window) != FALSE);

@@ -22,7 +22,9 @@ struct Damage {
     bool prompts;  // the note parses, so the prompt comes; the right passphrase then fails
 };
 
-size_t endof(const std::string& bytes) { return bytes.size() - carriers::kendheader; }
+size_t endof(const std::string& bytes) {
+    return bytes.size() - carriers::kendheader;
+}
 
 const Damage damages[] = {
     {"BadMagic", [](std::string& b, size_t t) { b[t] ^= 0x20; }, false},
@@ -80,8 +82,8 @@ TEST_P(DamagedCarrier, EndsInTheLoadErrorOrTheWrongPassphrase) {
     programs::Ending ending = programs::finish(process);
     ASSERT_TRUE(ending.ended);
     EXPECT_EQ(ending.code, damage.prompts ? 0u : programs::kfailed);
-    EXPECT_EQ(ending.boxes,
-              damage.prompts ? std::vector<std::string>{} : std::vector<std::string>{"載入檔案錯誤!"});
+    EXPECT_EQ(ending.boxes, damage.prompts ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"載入檔案錯誤!"});
     EXPECT_FALSE(ending.mainwindow);
 }
 

@@ -60,14 +60,30 @@ bool disarm() {
 
 }  // namespace
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return allocatequietly(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return allocatequietly(n);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -153,7 +169,8 @@ TEST_F(LowMemory, AnyFailingAllocationOfASaveLeavesTheOldCarrierIntact) {
             break;
         }
         ++failures;
-        for (const std::string& box : boxes) EXPECT_EQ(box, "儲存檔案錯誤!");
+        for (const std::string& box : boxes)
+            EXPECT_EQ(box, "儲存檔案錯誤!");
         EXPECT_EQ(document.path(), carrier);
         EXPECT_TRUE(document.note().checkkey()) << "the note must stay sealed under its key";
         if (threw) {

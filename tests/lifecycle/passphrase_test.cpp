@@ -184,7 +184,8 @@ TEST(PassphraseEscape, LeavesBothDialogsOpen) {
 // Sets a field the way the keyboard fills it: as UTF-16, so a character outside the ANSI code
 // page reaches the control whole.
 void setwide(HWND dialog, int id, const wchar_t* text) {
-    ASSERT_TRUE(SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+    ASSERT_TRUE(
+        SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
 }
 
 // A new passphrase that is empty, or that the code page can only approximate ('?' or a
@@ -271,9 +272,9 @@ TEST(PassphraseOwner, IsDisabledWhileTheDialogIsOpen) {
         bool result = true;
         bool enabledafter = false;
         std::thread asker([&] {
-            HWND window = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                          0, 0, 200, 100, nullptr, nullptr,
-                                          GetModuleHandleA(nullptr), nullptr);
+            HWND window =
+                CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
             owner = window;
             Plaintext out;
             result = d.ask(out, window);

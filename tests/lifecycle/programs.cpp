@@ -15,8 +15,7 @@ const std::string& programbytes() {
 std::string folderwithprogram(const std::string& folder, std::string& program, const char* name) {
     std::string path = driver::freshfolder(folder);
     program = path + name;
-    if (path.empty() || !CopyFileA(driver::hushpadexe().c_str(), program.c_str(), FALSE))
-        return "";
+    if (path.empty() || !CopyFileA(driver::hushpadexe().c_str(), program.c_str(), FALSE)) return "";
     return path;
 }
 
@@ -31,7 +30,8 @@ std::set<std::string> copiesin(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "Hushpad-*.exe").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
-    do names.insert(data.cFileName);
+    do
+        names.insert(data.cFileName);
     while (FindNextFileA(find, &data));
     FindClose(find);
     return names;

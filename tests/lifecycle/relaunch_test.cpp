@@ -74,7 +74,8 @@ protected:
         HWND main = programs::waitmain(owner);
         ASSERT_TRUE(main);
         std::string title = driver::text(main);
-        EXPECT_NE(title.find(carrier), std::string::npos) << "the title names the carrier: " << title;
+        EXPECT_NE(title.find(carrier), std::string::npos)
+            << "the title names the carrier: " << title;
         HWND text = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
         EXPECT_EQ(driver::text(text), "hello from the note");
         edit(main);
@@ -124,7 +125,8 @@ TEST_F(Relaunch, PortableMarkerPutsTheCopyBesideTheCarrier) {
         handover(folder);
         editandclose();
         EXPECT_TRUE(copyerased());
-        EXPECT_EQ(programs::copiesin(programs::tempdir()), intemp) << "nothing in the temporary folder";
+        EXPECT_EQ(programs::copiesin(programs::tempdir()), intemp)
+            << "nothing in the temporary folder";
         if (asfolder) {
             RemoveDirectoryA(marker.c_str());
         } else {

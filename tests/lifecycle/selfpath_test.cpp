@@ -38,8 +38,8 @@ bool startwide(driver::Process& process, const std::wstring& path) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &commandline[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
+    if (!CreateProcessW(path.c_str(), &commandline[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
         return false;
     CloseHandle(info.hThread);
     bool attached = process.attach(info.dwProcessId);
@@ -117,7 +117,8 @@ TEST_P(OwnPath, CarrierAsksForItsPassphraseAndShowsItsNote) {
     driver::close(main);
     ASSERT_TRUE(copy.wait(driver::kwait, code));
     EXPECT_EQ(code, 0u);
-    for (int i = 0; i < 100 && programs::copiesin(programs::tempdir()) != before; ++i) Sleep(50);
+    for (int i = 0; i < 100 && programs::copiesin(programs::tempdir()) != before; ++i)
+        Sleep(50);
     EXPECT_EQ(programs::copiesin(programs::tempdir()), before) << "the copy is erased";
     EXPECT_EQ(GetFileAttributesW(carrier.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u)
         << "the carrier is still there";

@@ -13,7 +13,8 @@ namespace {
 
 bool hexdigits(const std::string& text) {
     for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)) || std::islower(static_cast<unsigned char>(c)))
+        if (!std::isxdigit(static_cast<unsigned char>(c)) ||
+            std::islower(static_cast<unsigned char>(c)))
             return false;
     return text.size() == 4;
 }

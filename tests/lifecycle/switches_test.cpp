@@ -38,7 +38,9 @@ TEST_F(Switches, EndWithoutAWindowWhenTheyCannotBeCarriedOut) {
     } cases[] = {
         {"edit without colon", "-edit", kfailed, {"格式不正確的指令行參數!"}},
         {"erase without colon", "-erase", kfailed, {"格式不正確的指令行參數!"}},
-        {"a later switch without colon", "plain -edit:\"%Fmissing.exe\" -Edit", kfailed,
+        {"a later switch without colon",
+         "plain -edit:\"%Fmissing.exe\" -Edit",
+         kfailed,
          {"格式不正確的指令行參數!"}},
         {"edit of a missing carrier", "-edit:\"%Fmissing.exe\"", kfailed, {"載入檔案錯誤!"}},
         {"upper-case edit", "-EDIT:\"%Fmissing.exe\"", kfailed, {"載入檔案錯誤!"}},

@@ -33,28 +33,24 @@ constexpr int kfontname = 0x470;  // the face list of the font dialog
 
 // The note the pictures show: a few lines of everyday Traditional Chinese with a word that
 // recurs, so Find has a match to select that is not at the very start.
-const char* const notetext =
-    "週末待辦事項\r\n"
-    "一、星期六上午十點到郵局寄包裹給阿姨。\r\n"
-    "二、繳交水電費，期限是本月二十五日。\r\n"
-    "三、讀書會：下週三晚上七點，帶《紅樓夢》第五回的筆記。\r\n"
-    "四、銀行保險箱的號碼記在家裡的舊日曆背面。\r\n"
-    "五、提醒自己：每個月把筆記備份到隨身碟。\r\n";
+const char* const notetext = "週末待辦事項\r\n"
+                             "一、星期六上午十點到郵局寄包裹給阿姨。\r\n"
+                             "二、繳交水電費，期限是本月二十五日。\r\n"
+                             "三、讀書會：下週三晚上七點，帶《紅樓夢》第五回的筆記。\r\n"
+                             "四、銀行保險箱的號碼記在家裡的舊日曆背面。\r\n"
+                             "五、提醒自己：每個月把筆記備份到隨身碟。\r\n";
 const char* const findword = "筆記";
 // What a user might type into a new document before trying another font.
-const char* const fonttext =
-    "Hushpad 加密記事本\r\n"
-    "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
-    "The quick brown fox jumps over the lazy dog. 0123456789";
+const char* const fonttext = "Hushpad 加密記事本\r\n"
+                             "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
+                             "The quick brown fox jumps over the lazy dog. 0123456789";
 const char* const passphrase = "moon-river-1961";
 
 std::string workdir;
 FILE* logfile = nullptr;
 
-void logline(const char* format, ...)
-{
-    if (!logfile)
-        return;
+void logline(const char* format, ...) {
+    if (!logfile) return;
     va_list args;
     va_start(args, format);
     std::vfprintf(logfile, format, args);
@@ -66,8 +62,7 @@ void logline(const char* format, ...)
 // A visible top-level window of the given class, caption (null: any) and process (0: any),
 // holding control id (0: no condition).
 HWND waitwindow(const char* classname, const char* caption, DWORD processid, int control,
-                DWORD timeout = kwait)
-{
+                DWORD timeout = kwait) {
     driver::WindowQuery query;
     query.classname = classname;
     query.caption = caption;
@@ -77,8 +72,7 @@ HWND waitwindow(const char* classname, const char* caption, DWORD processid, int
 }
 
 // ASCII text typed on the keyboard, into whichever control has the focus.
-void typetext(const char* text)
-{
+void typetext(const char* text) {
     for (const char* c = text; *c; ++c) {
         SHORT key = VkKeyScanA(*c);
         if (HIBYTE(key) & 1)
@@ -90,8 +84,7 @@ void typetext(const char* text)
 
 // The pointer moved to a desktop point, as the mouse would move it: the window below gets
 // WM_MOUSEMOVE.
-void movepointer(POINT point)
-{
+void movepointer(POINT point) {
     SetCursorPos(point.x, point.y);
     INPUT input{};
     input.type = INPUT_MOUSE;
@@ -101,8 +94,7 @@ void movepointer(POINT point)
     SendInput(1, &input, sizeof input);
 }
 
-void clickpointer()
-{
+void clickpointer() {
     INPUT inputs[2]{};
     inputs[0].type = inputs[1].type = INPUT_MOUSE;
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -111,35 +103,29 @@ void clickpointer()
 }
 
 // A point a little inside the text of a link, where the pointer rests on it.
-POINT onlink(HWND link, int nudge = 0)
-{
+POINT onlink(HWND link, int nudge = 0) {
     RECT rect{};
     GetWindowRect(link, &rect);
     return POINT{rect.left + 20 + nudge, (rect.top + rect.bottom) / 2};
 }
 
 // A link holds the mouse capture while the pointer rests on it.
-HWND captureof(HWND window)
-{
+HWND captureof(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
-        return nullptr;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
     return info.hwndCapture;
 }
 
 // Ends the processes parent started, such as the browser a link asked the shell for.
-void endchildren(DWORD parent)
-{
+void endchildren(DWORD parent) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return;
+    if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parent)
-            continue;
+        if (entry.th32ParentProcessID != parent) continue;
         if (HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
             logline("ending %s, started by the program", entry.szExeFile);
             TerminateProcess(child, 1);
@@ -149,15 +135,13 @@ void endchildren(DWORD parent)
     CloseHandle(snapshot);
 }
 
-RECT windowrect(HWND window)
-{
+RECT windowrect(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
     return rect;
 }
 
-RECT unite(RECT a, RECT b)
-{
+RECT unite(RECT a, RECT b) {
     RECT out{};
     UnionRect(&out, &a, &b);
     return out;
@@ -165,8 +149,7 @@ RECT unite(RECT a, RECT b)
 
 // Hands one scene to the script: the part of the desktop to keep, with a margin of desktop
 // around it, then waits until the picture is taken.
-bool photograph(const char* name, RECT keep)
-{
+bool photograph(const char* name, RECT keep) {
     constexpr int margin = 12;
     RECT desktop = windowrect(GetDesktopWindow());
     InflateRect(&keep, margin, margin);
@@ -175,8 +158,8 @@ bool photograph(const char* name, RECT keep)
     // Let the last paints reach the screen before the picture is taken.
     Sleep(400);
     char line[128];
-    std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", clipped.left, clipped.top,
-                  clipped.right, clipped.bottom);
+    std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", clipped.left, clipped.top, clipped.right,
+                  clipped.bottom);
     std::string base = workdir + name;
     if (!driver::writefile(base + ".rect.part", line) ||
         !MoveFileA((base + ".rect.part").c_str(), (base + ".rect").c_str()))
@@ -184,23 +167,20 @@ bool photograph(const char* name, RECT keep)
     logline("scene %s: %.*s", name, static_cast<int>(std::strlen(line)) - 1, line);
     DWORD begin = GetTickCount();
     while (!driver::fileexists(base + ".done")) {
-        if (GetTickCount() - begin >= kshotwait)
-            return false;
+        if (GetTickCount() - begin >= kshotwait) return false;
         Sleep(kpoll);
     }
     return true;
 }
 
 // Waits for the end of a program the scenes started.
-bool ended(driver::Process& program)
-{
+bool ended(driver::Process& program) {
     DWORD code = 0;
     return program.wait(kwait, code);
 }
 
 // Waits for the main window of processid (0: any) to carry a title starting with prefix.
-HWND waitmainwindow(DWORD processid, const std::string& titleprefix)
-{
+HWND waitmainwindow(DWORD processid, const std::string& titleprefix) {
     driver::WindowQuery query;
     query.classname = kmainclass;
     query.captionprefix = titleprefix.c_str();
@@ -211,19 +191,15 @@ HWND waitmainwindow(DWORD processid, const std::string& titleprefix)
 
 // Writes the note into a fresh copy of the program and saves it as a carrier, the way a user
 // would: text into the editor, Save As, a file name, the new passphrase twice.
-const char* makecarrier(const std::string& hushpad, const std::string& carrier)
-{
+const char* makecarrier(const std::string& hushpad, const std::string& carrier) {
     driver::Process program;
-    if (!program.start(driver::quote(hushpad)))
-        return "Hushpad.exe would not start";
+    if (!program.start(driver::quote(hushpad))) return "Hushpad.exe would not start";
     HWND main = waitmainwindow(program.id(), "Hushpad");
-    if (!main)
-        return "no main window for the new note";
+    if (!main) return "no main window for the new note";
     // A roomier window than the default, so the note's lines fit; the carrier keeps the size.
     SetWindowPos(main, nullptr, 0, 0, 620, 360, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
-    if (!editor)
-        return "no editor in the main window";
+    if (!editor) return "no editor in the main window";
     // DBCS characters typed as WM_CHAR byte pairs arrive garbled under Wine, so the text goes in
     // as one replacement of the selection, as a paste would put it.
     DWORD_PTR ignored = 0;
@@ -236,26 +212,22 @@ const char* makecarrier(const std::string& hushpad, const std::string& carrier)
     if (!save || !driver::setitemtext(save, kfilenamefield, carrier) || !driver::click(save, IDOK))
         return "no Save As dialog";
     HWND ask = waitwindow("#32770", "Hushpad: 輸入密碼", program.id(), IDC_PASSPHRASE2);
-    if (!ask || !driver::setitemtext(ask, IDC_PASSPHRASE1, passphrase) || !driver::setitemtext(ask, IDC_PASSPHRASE2, passphrase) ||
-        !driver::click(ask, IDC_PASSOK))
+    if (!ask || !driver::setitemtext(ask, IDC_PASSPHRASE1, passphrase) ||
+        !driver::setitemtext(ask, IDC_PASSPHRASE2, passphrase) || !driver::click(ask, IDC_PASSOK))
         return "no new-passphrase dialog";
-    if (!driver::waitgone(ask))
-        return "the new-passphrase dialog stayed open";
+    if (!driver::waitgone(ask)) return "the new-passphrase dialog stayed open";
     if (!waitmainwindow(program.id(), std::string("Hushpad version 1.40: ") + carrier))
         return "the title never showed the new carrier";
     PostMessageA(main, WM_CLOSE, 0, 0);
-    if (!ended(program))
-        return "the new note's window did not close";
+    if (!ended(program)) return "the new note's window did not close";
     return driver::fileexists(carrier) ? nullptr : "the carrier was not written";
 }
 
 // Closes whatever popup menus are open.
-void closemenus()
-{
+void closemenus() {
     for (int i = 0; i < 4; ++i) {
         HWND menu = waitwindow("#32768", nullptr, 0, 0, 300);
-        if (!menu)
-            break;
+        if (!menu) break;
         driver::sendkeys(VK_ESCAPE);
         driver::waitgone(menu, 3000);
     }
@@ -264,12 +236,10 @@ void closemenus()
 }
 
 // The About box with one link visited and the pointer on the other.
-const char* aboutscene(HWND main, DWORD processid)
-{
+const char* aboutscene(HWND main, DWORD processid) {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
     HWND about = waitwindow("#32770", nullptr, processid, IDC_LINKISSUES);
-    if (!about)
-        return "the Help menu's About opened no box";
+    if (!about) return "the Help menu's About opened no box";
     driver::settle(about);
     HWND site = GetDlgItem(about, IDC_LINKSITE);
     HWND issues = GetDlgItem(about, IDC_LINKISSUES);
@@ -288,15 +258,13 @@ const char* aboutscene(HWND main, DWORD processid)
     // underlines itself while the pointer rests on it.
     DWORD begin = GetTickCount();
     for (int nudge = 0; captureof(site) != site; nudge ^= 1) {
-        if (GetTickCount() - begin >= kwait)
-            return "the first link did not take the pointer";
+        if (GetTickCount() - begin >= kwait) return "the first link did not take the pointer";
         movepointer(onlink(site, nudge));
         driver::settle(about);
         Sleep(200);
     }
     driver::settle(about);
-    if (!photograph("about", windowrect(about)))
-        return "no picture of the About box";
+    if (!photograph("about", windowrect(about))) return "no picture of the About box";
 
     // Off the link before the box goes, so its capture ends.
     RECT rect = windowrect(about);
@@ -306,12 +274,10 @@ const char* aboutscene(HWND main, DWORD processid)
 }
 
 // The font dialog over a window with a little text in the program's own font.
-const char* fontscene(HWND main, DWORD processid)
-{
+const char* fontscene(HWND main, DWORD processid) {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDM_CHOOSEFONT, 0), 0);
     HWND font = waitwindow("#32770", nullptr, processid, kfontname);
-    if (!font)
-        return "the Edit menu's font command opened no dialog";
+    if (!font) return "the Edit menu's font command opened no dialog";
     // Below the typed lines, as a user would drag it, so the text stays in view.
     RECT mainrect = windowrect(main);
     SetWindowPos(font, nullptr, mainrect.left + 20, mainrect.top + 110, 0, 0,
@@ -326,29 +292,23 @@ const char* fontscene(HWND main, DWORD processid)
 }
 
 // A fresh copy holding no note, with a line or two typed in: About and the font dialog.
-const char* newdocument(const std::string& hushpad)
-{
+const char* newdocument(const std::string& hushpad) {
     driver::Process program;
-    if (!program.start(driver::quote(hushpad)))
-        return "Hushpad.exe would not start again";
+    if (!program.start(driver::quote(hushpad))) return "Hushpad.exe would not start again";
     HWND main = waitmainwindow(program.id(), "Hushpad version 1.40: <新文件>");
-    if (!main)
-        return "no main window for a new document";
+    if (!main) return "no main window for a new document";
     SetWindowPos(main, nullptr, 0, 0, 620, 420, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (!driver::tofront(main))
-        return "the new document did not come to the front";
+    if (!driver::tofront(main)) return "the new document did not come to the front";
     HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
     DWORD_PTR ignored = 0;
-    if (!editor || !SendMessageTimeoutA(editor, EM_REPLACESEL, TRUE,
-                                        reinterpret_cast<LPARAM>(fonttext), SMTO_ABORTIFHUNG,
-                                        10000, &ignored))
+    if (!editor ||
+        !SendMessageTimeoutA(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(fonttext),
+                             SMTO_ABORTIFHUNG, 10000, &ignored))
         return "the new document's editor did not take the text";
     driver::settle(main);
 
-    if (const char* failure = aboutscene(main, program.id()))
-        return failure;
-    if (const char* failure = fontscene(main, program.id()))
-        return failure;
+    if (const char* failure = aboutscene(main, program.id())) return failure;
+    if (const char* failure = fontscene(main, program.id())) return failure;
 
     // Nothing to keep: marked unchanged, it closes without asking to save.
     SendMessageTimeoutA(editor, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
@@ -356,70 +316,54 @@ const char* newdocument(const std::string& hushpad)
     return ended(program) ? nullptr : "the new document's window did not close";
 }
 
-const char* run(const std::string& hushpad, const std::string& carrier)
-{
+const char* run(const std::string& hushpad, const std::string& carrier) {
     std::string folder = carrier.substr(0, carrier.find_last_of('\\'));
     CreateDirectoryA(folder.c_str(), nullptr);
     DeleteFileA(carrier.c_str());
-    if (const char* failure = makecarrier(hushpad, carrier))
-        return failure;
+    if (const char* failure = makecarrier(hushpad, carrier)) return failure;
     logline("carrier written");
 
     // Opening the carrier: it hands over to a temporary copy, which asks for the passphrase.
     driver::Process opener;
-    if (!opener.start(driver::quote(carrier)))
-        return "the carrier would not start";
+    if (!opener.start(driver::quote(carrier))) return "the carrier would not start";
     HWND ask = waitwindow("#32770", "Hushpad: 請輸入密碼", 0, IDC_PASSPHRASE1);
-    if (!ask)
-        return "no passphrase dialog for the carrier";
+    if (!ask) return "no passphrase dialog for the carrier";
     DWORD copy = driver::windowprocess(ask);
     // Typed, not set: Wine draws the dialog's caption as inactive until it has had input.
-    if (!driver::tofront(ask))
-        return "the passphrase dialog did not come to the front";
+    if (!driver::tofront(ask)) return "the passphrase dialog did not come to the front";
     typetext(passphrase);
     DWORD begin = GetTickCount();
     while (driver::itemtext(ask, IDC_PASSPHRASE1).size() != std::strlen(passphrase)) {
-        if (GetTickCount() - begin >= kwait)
-            return "the passphrase never arrived in its entry";
+        if (GetTickCount() - begin >= kwait) return "the passphrase never arrived in its entry";
         Sleep(kpoll);
     }
     driver::settle(ask);
-    if (!photograph("passphrase", windowrect(ask)))
-        return "no picture of the passphrase dialog";
-    if (!driver::click(ask, IDC_PASSOK))
-        return "no OK button in the passphrase dialog";
+    if (!photograph("passphrase", windowrect(ask))) return "no picture of the passphrase dialog";
+    if (!driver::click(ask, IDC_PASSOK)) return "no OK button in the passphrase dialog";
 
     HWND main = waitmainwindow(copy, std::string("Hushpad version 1.40: ") + carrier);
-    if (!main)
-        return "the opened note's window never showed the carrier";
-    if (!driver::tofront(main))
-        return "the note's window did not come to the front";
+    if (!main) return "the opened note's window never showed the carrier";
+    if (!driver::tofront(main)) return "the note's window did not come to the front";
     HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
-    if (!editor)
-        return "no editor in the note's window";
+    if (!editor) return "no editor in the note's window";
     driver::settle(main);
 
     driver::sendkeys('F', {VK_MENU});
     HWND menu = waitwindow("#32768", nullptr, copy, 0);
-    if (!menu)
-        return "Alt+F opened no menu";
+    if (!menu) return "Alt+F opened no menu";
     driver::settle(main);
     if (!photograph("filemenu", unite(windowrect(main), windowrect(menu))))
         return "no picture of the File menu";
     closemenus();
-    if (!driver::waitgone(menu))
-        return "the File menu stayed open";
+    if (!driver::waitgone(menu)) return "the File menu stayed open";
     driver::settle(main);
     // Only now: until the window has had keyboard input, Wine draws its caption as inactive.
-    if (!photograph("main", windowrect(main)))
-        return "no picture of the main window";
+    if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
-    if (!driver::tofront(main))
-        return "the note's window lost the front";
+    if (!driver::tofront(main)) return "the note's window lost the front";
     driver::sendkeys('F', {VK_CONTROL});
     HWND find = waitwindow("#32770", nullptr, copy, kfindfield);
-    if (!find)
-        return "Ctrl+F opened no Find dialog";
+    if (!find) return "Ctrl+F opened no Find dialog";
     // Out of the way of the lines that hold the matches, as a user would drag it.
     RECT mainrect = windowrect(main);
     RECT findrect = windowrect(find);
@@ -433,10 +377,8 @@ const char* run(const std::string& hushpad, const std::string& carrier)
     for (;;) {
         DWORD_PTR selection = 0;
         SendMessageTimeoutA(editor, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 10000, &selection);
-        if (LOWORD(selection) != HIWORD(selection))
-            break;
-        if (GetTickCount() - begin >= kwait)
-            return "Find Next selected nothing";
+        if (LOWORD(selection) != HIWORD(selection)) break;
+        if (GetTickCount() - begin >= kwait) return "Find Next selected nothing";
         Sleep(kpoll);
     }
     driver::settle(main);
@@ -446,28 +388,22 @@ const char* run(const std::string& hushpad, const std::string& carrier)
     PostMessageA(find, WM_CLOSE, 0, 0);
     driver::waitgone(find);
     PostMessageA(main, WM_CLOSE, 0, 0);
-    if (!driver::waitgone(main))
-        return "the note's window did not close";
+    if (!driver::waitgone(main)) return "the note's window did not close";
     // The copy hands back to the carrier, which erases the copy and ends.
-    if (!ended(opener))
-        return "the carrier did not end after its note was closed";
+    if (!ended(opener)) return "the carrier did not end after its note was closed";
     return newdocument(hushpad);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 4)
-        return 2;
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
     workdir = argv[1];
-    if (workdir.empty() || workdir.back() != '\\')
-        workdir += '\\';
+    if (workdir.empty() || workdir.back() != '\\') workdir += '\\';
     logfile = std::fopen((workdir + "shots.log").c_str(), "w");
     const char* failure = run(argv[2], argv[3]);
     logline("%s", failure ? failure : "ok");
     driver::writefile(workdir + "finished", failure ? failure : "ok");
-    if (logfile)
-        std::fclose(logfile);
+    if (logfile) std::fclose(logfile);
     return failure ? 1 : 0;
 }

@@ -68,10 +68,14 @@ public:
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new LinkAtomEnvironment);
 
-int brightness(COLORREF colour) { return GetRValue(colour) + GetGValue(colour) + GetBValue(colour); }
+int brightness(COLORREF colour) {
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+}
 
 // Blue ink: much more blue than red. Purple ink: red and blue alike, well above green.
-bool blueish(COLORREF ink) { return GetBValue(ink) > GetRValue(ink) + 80; }
+bool blueish(COLORREF ink) {
+    return GetBValue(ink) > GetRValue(ink) + 80;
+}
 bool purplish(COLORREF ink) {
     return std::abs(GetBValue(ink) - GetRValue(ink)) < 40 && GetRValue(ink) > GetGValue(ink) + 40;
 }
@@ -102,8 +106,9 @@ public:
         dialog = driver::waitdialog(kcaption, GetCurrentProcessId());
     }
     ~AboutBox() {
-        if (!closed(0) && dialog) PostMessageA(dialog, WM_COMMAND, IDC_ABOUTOK,
-                                               reinterpret_cast<LPARAM>(item(IDC_ABOUTOK)));
+        if (!closed(0) && dialog)
+            PostMessageA(dialog, WM_COMMAND, IDC_ABOUTOK,
+                         reinterpret_cast<LPARAM>(item(IDC_ABOUTOK)));
         if (WaitForSingleObject(thread, driver::kwait) != WAIT_OBJECT_0) TerminateThread(thread, 1);
         CloseHandle(thread);
         CloseHandle(ready);
@@ -165,7 +170,8 @@ public:
     }
     // The description: the one static with a sunken edge (it has no ID of its own).
     HWND description() const {
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             if (GetWindowLongA(child, GWL_STYLE) & SS_SUNKEN) return child;
         }
         return nullptr;
@@ -199,7 +205,9 @@ void pointerto(POINT where) {
     SetCursorPos(where.x, where.y);
 }
 
-void pointeraway() { pointerto(POINT{0, 0}); }
+void pointeraway() {
+    pointerto(POINT{0, 0});
+}
 
 POINT insideof(HWND control) {
     RECT frame;
@@ -253,7 +261,8 @@ TEST(AboutBoxLinks, BothAddressesShareOneUnderlinedFontAndOneDialogSubclass) {
         ASSERT_NE(atom, 0);
         HANDLE previous = GetPropA(box.dialog, MAKEINTATOM(atom));
         EXPECT_EQ(reinterpret_cast<LONG_PTR>(previous), GetClassLongPtrA(box.dialog, GCLP_WNDPROC));
-        EXPECT_NE(reinterpret_cast<LONG_PTR>(previous), GetWindowLongPtrA(box.dialog, GWLP_WNDPROC));
+        EXPECT_NE(reinterpret_cast<LONG_PTR>(previous),
+                  GetWindowLongPtrA(box.dialog, GWLP_WNDPROC));
 
         ASSERT_TRUE(driver::click(box.dialog, IDC_ABOUTOK));
         ASSERT_TRUE(box.closed());
@@ -288,7 +297,8 @@ TEST(AboutBoxLinks, UnderlineAndHandCursorOnlyWhileThePointerIsOver) {
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
         pointerto(insideof(site));
-        EXPECT_TRUE(eventually([&] { return box.font(IDC_LINKSITE) == Hyperlink::sharedunderlinefont(); }));
+        EXPECT_TRUE(
+            eventually([&] { return box.font(IDC_LINKSITE) == Hyperlink::sharedunderlinefont(); }));
         EXPECT_TRUE(underlined(box.font(IDC_LINKSITE)));
         EXPECT_EQ(box.font(IDC_LINKISSUES), plain);
         EXPECT_TRUE(eventually([&] {
@@ -417,8 +427,8 @@ TEST(AboutBoxClosing, OkEnterAndTheCloseBoxCloseItEscapeDoesNot) {
         {"Escape", [](AboutBox& box) { driver::key(box.item(IDC_ABOUTOK), VK_ESCAPE); }, false},
         {"OK button", [](AboutBox& box) { driver::click(box.dialog, IDC_ABOUTOK); }, true},
         {"Enter", [](AboutBox& box) { driver::key(box.item(IDC_ABOUTOK), VK_RETURN); }, true},
-        {"close box",
-         [](AboutBox& box) { PostMessageA(box.dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+        {"close box", [](AboutBox& box) { PostMessageA(box.dialog, WM_SYSCOMMAND, SC_CLOSE, 0); },
+         true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);

@@ -14,16 +14,14 @@ namespace {
 const char kprefix[] = "Hushpad version 1.40: ";
 
 // Saves the editor's text of a new document into carrier through Save (which runs Save As).
-void savenew(Session& run, const std::string& carrier, const std::string& passphrase)
-{
+void savenew(Session& run, const std::string& carrier, const std::string& passphrase) {
     choose(run.main, IDM_SAVE);
     ASSERT_TRUE(answerfiledialog(run.id(), carrier));
     ASSERT_TRUE(answernewpassphrase(run.id(), passphrase));
     ASSERT_TRUE(waittitle(run.main, kprefix + carrier));
 }
 
-void closeandwait(Session& run)
-{
+void closeandwait(Session& run) {
     ASSERT_TRUE(driver::close(run.main));
     DWORD code = 1;
     ASSERT_TRUE(run.process.wait(driver::kwait, code));
@@ -35,8 +33,7 @@ using StoredGeometry = UiTest;
 
 }  // namespace
 
-TEST_F(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
-{
+TEST_F(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize) {
     carrier = folder + "note.exe";
     ASSERT_TRUE(driver::writefile(carrier, "an older file of that name"));
 
@@ -87,8 +84,7 @@ TEST_F(NewDocumentSave, OpensAgainFromTheCarrierWithItsTextAndSize)
     EXPECT_TRUE(driver::fileexists(carrier));
 }
 
-TEST_F(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
-{
+TEST_F(NewDocumentSave, NoteSavedMaximizedOpensMaximized) {
     carrier = folder + "wide.exe";
 
     ASSERT_TRUE(startnew());
@@ -118,8 +114,7 @@ TEST_F(NewDocumentSave, NoteSavedMaximizedOpensMaximized)
     closeandwait(again);
 }
 
-TEST_F(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
-{
+TEST_F(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain) {
     // 65,536 lines of 63 characters and a line break: 4,194,304 characters in the editor, which
     // counts a line break as one.
     std::string line = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.\r\n";
@@ -148,8 +143,7 @@ TEST_F(NewDocumentSave, TextAtTheEditorLimitSavesAndOpensAgain)
 }
 
 // A side the note does not store (0) takes its default, each side on its own.
-TEST_F(StoredGeometry, EachMissingSideDefaultsOnItsOwn)
-{
+TEST_F(StoredGeometry, EachMissingSideDefaultsOnItsOwn) {
     struct Case {
         uint32_t width, height;
         LONG shownwidth, shownheight;

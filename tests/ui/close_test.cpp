@@ -13,12 +13,12 @@ enum class Edit { none, append, empty };
 
 struct CloseCase {
     const char* name;
-    bool exitcommand;      // File > Exit instead of the close box
+    bool exitcommand;  // File > Exit instead of the close box
     Edit edit;
-    int answer;            // to "是否儲存修改?"; 0: no question expected
-    const char* refusal;   // error box the answer brings, or null
+    int answer;           // to "是否儲存修改?"; 0: no question expected
+    const char* refusal;  // error box the answer brings, or null
     bool closes;
-    const char* stored;    // the carrier's text afterwards (UTF-8)
+    const char* stored;  // the carrier's text afterwards (UTF-8)
 };
 
 const CloseCase closecases[] = {
@@ -32,8 +32,7 @@ const CloseCase closecases[] = {
 
 class CloseFlow : public UiTestWithParam<CloseCase> {};
 
-TEST_P(CloseFlow, AsksBeforeChangesAreLost)
-{
+TEST_P(CloseFlow, AsksBeforeChangesAreLost) {
     const CloseCase& c = GetParam();
     ASSERT_TRUE(opennote(Note{u8"原來的筆記"}, "close"));
     SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);

@@ -18,15 +18,13 @@ using namespace uitest;
 
 namespace {
 
-void originalnote(Document& document)
-{
+void originalnote(Document& document) {
     sealinto(document, "original", "drop");
 }
 
 // The drop handle of the shell: a DROPFILES header and the paths, each ended by a zero, then
 // one more zero. The window frees it with DragFinish.
-HDROP makedrop(const std::vector<std::string>& paths)
-{
+HDROP makedrop(const std::vector<std::string>& paths) {
     size_t size = sizeof(DROPFILES) + 1;
     for (const std::string& path : paths)
         size += path.size() + 1;
@@ -44,16 +42,20 @@ HDROP makedrop(const std::vector<std::string>& paths)
 
 struct DropCase {
     const char* name;
-    bool modified;             // the note was edited before the drop
+    bool modified;                   // the note was edited before the drop
     std::vector<const char*> files;  // names in the test folder, or full paths
-    int answer;                // to "是否儲存修改?"; 0: none expected
-    const char* error;         // error box expected, or null
-    const char* text;          // the editor's text afterwards
+    int answer;                      // to "是否儲存修改?"; 0: none expected
+    const char* error;               // error box expected, or null
+    const char* text;                // the editor's text afterwards
 };
 
 const DropCase dropcases[] = {
     {"ReplacesTheText", false, {"a.txt"}, 0, nullptr, "第一個檔案\r\nfirst"},
-    {"TakesOnlyTheFirstOfSeveral", false, {"a.txt", "b.txt", "c.txt"}, 0, nullptr,
+    {"TakesOnlyTheFirstOfSeveral",
+     false,
+     {"a.txt", "b.txt", "c.txt"},
+     0,
+     nullptr,
      "第一個檔案\r\nfirst"},
     {"AsksFirstWhenChanged", true, {"a.txt"}, IDNO, nullptr, "第一個檔案\r\nfirst"},
     {"CancelDropsNothing", true, {"a.txt"}, IDCANCEL, nullptr, "original!"},
@@ -66,8 +68,7 @@ const DropCase dropcases[] = {
 
 class DroppedFiles : public UiTestWithParam<DropCase> {};
 
-TEST_P(DroppedFiles, ReplaceTheText)
-{
+TEST_P(DroppedFiles, ReplaceTheText) {
     const DropCase& c = GetParam();
     ASSERT_TRUE(driver::writefile(folder + "a.txt", "第一個檔案\r\nfirst"));
     ASSERT_TRUE(driver::writefile(folder + "b.txt", "second"));
@@ -104,8 +105,7 @@ TEST_P(DroppedFiles, ReplaceTheText)
     CloseHandle(holder);
 }
 
-void readonlynote(Document& document)
-{
+void readonlynote(Document& document) {
     sealinto(document, "original", "drop");
     document.note().setreadonly(true);
 }
@@ -113,8 +113,7 @@ void readonlynote(Document& document)
 using DropOnReadOnlyNote = UiTest;
 
 // Regression: a file dropped on a read-only note replaced its text.
-TEST_F(DropOnReadOnlyNote, IsRefusedAndLeavesTheText)
-{
+TEST_F(DropOnReadOnlyNote, IsRefusedAndLeavesTheText) {
     ASSERT_TRUE(driver::writefile(folder + "a.txt", "dropped"));
 
     LocalWindow window(readonlynote);

@@ -18,30 +18,24 @@ const char kreplace[] = "檔案已存在 - 覆蓋嗎?";
 const char kunconvertible[] =
     "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 
-void closeandwait(Session& run)
-{
+void closeandwait(Session& run) {
     ASSERT_TRUE(driver::close(run.main));
     DWORD code = 1;
     ASSERT_TRUE(run.process.wait(driver::kwait, code));
 }
 
 // The Linux path of a Windows path on Wine's Z: drive.
-std::string linuxpath(std::string path)
-{
-    if (path.compare(0, 2, "Z:") == 0)
-        path.erase(0, 2);
+std::string linuxpath(std::string path) {
+    if (path.compare(0, 2, "Z:") == 0) path.erase(0, 2);
     for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    if (!path.empty() && path.back() == '/')
-        path.pop_back();
+        if (c == '\\') c = '/';
+    if (!path.empty() && path.back() == '/') path.pop_back();
     return path;
 }
 
 // Runs a shell command line as a process of its own. Wine starts it but cannot wait for it, so
 // callers watch for its effect.
-bool shell(const std::string& command)
-{
+bool shell(const std::string& command) {
     driver::Process process;
     return process.start("/bin/sh -c " + driver::quote(command));
 }
@@ -56,8 +50,7 @@ using ExportNames = UiTest;
 
 }  // namespace
 
-TEST_F(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
-{
+TEST_F(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote) {
     Note locked;
     locked.text = "locked";
     locked.flags = SealedNote::flagreadonly;
@@ -92,8 +85,7 @@ TEST_F(NewCommand, ReadOnlyNoteBecomesAnEmptyEditableNewNote)
     EXPECT_EQ("locked", old.text);
 }
 
-TEST_F(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
-{
+TEST_F(SetPassphrase, NextSaveSealsUnderTheNewPassphrase) {
     ASSERT_TRUE(opennote(Note{u8"祕密"}, "old"));
     choose(run.main, IDM_SETPASSPHRASE);
     ASSERT_TRUE(answernewpassphrase(run.id(), "新的"));
@@ -110,8 +102,7 @@ TEST_F(SetPassphrase, NextSaveSealsUnderTheNewPassphrase)
 }
 
 // Text the code page holds goes out as the very bytes it came in as, with no question.
-TEST_F(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
-{
+TEST_F(ImportExport, AnsiTextRoundTripsThroughTheDialogs) {
     const std::string text = "第一行 line one\r\n許功蓋 second\r\n\r\nlast";
     std::string in = folder + "in.txt";
     std::string out = folder + "out.txt";
@@ -135,8 +126,7 @@ TEST_F(ImportExport, AnsiTextRoundTripsThroughTheDialogs)
 
 // Told that the ANSI code page cannot hold some characters and asked to use it anyway, Export
 // loses them, and only them, on the way out and back in.
-TEST_F(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
-{
+TEST_F(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport) {
     Note note;
     note.text = u8"한국어 and 中文";
     ASSERT_TRUE(opennote(note, "k"));
@@ -162,8 +152,7 @@ TEST_F(ImportExport, CharactersOutsideTheCodePageDoNotSurviveAnAnsiExport)
 // A file that cannot be opened is reported, and the note keeps its text. (A read that fails
 // once the file is open is a dropped file's case in the drop tests: the open dialog cannot
 // reach such a file.)
-TEST_F(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
-{
+TEST_F(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo) {
     std::string busy = folder + "busy.txt";
     ASSERT_TRUE(driver::writefile(busy, "held open elsewhere"));
     HANDLE holder = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -181,8 +170,7 @@ TEST_F(ImportText, FileHeldOpenElsewhereLeavesTheTextAndSaysSo)
 }
 
 // An export that cannot be written is reported; one that fails part-way leaves no partial file.
-TEST_F(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
-{
+TEST_F(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile) {
     // Enough text to overflow a 64 KiB file system.
     std::string text;
     for (int i = 0; i < 4000; ++i)
@@ -216,9 +204,10 @@ TEST_F(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
     std::string marker = small + "not-mounted";
     ASSERT_TRUE(driver::writefile(marker, ""));
     std::string mountpoint = linuxpath(small);
-    ASSERT_TRUE(shell("umount -l '" + mountpoint + "' 2>/dev/null; mount -t tmpfs -o size=64k "
-                      "hushpadtest '" + mountpoint + "' || touch '" + mountpoint +
-                      "/mount-failed'"));
+    ASSERT_TRUE(shell("umount -l '" + mountpoint +
+                      "' 2>/dev/null; mount -t tmpfs -o size=64k "
+                      "hushpadtest '" +
+                      mountpoint + "' || touch '" + mountpoint + "/mount-failed'"));
     DWORD begin = GetTickCount();
     while (driver::fileexists(marker) && GetTickCount() - begin < driver::kwait)
         Sleep(20);
@@ -238,8 +227,7 @@ TEST_F(ExportText, FailedWriteIsReportedAndLeavesNoPartialFile)
 namespace {
 
 // Reads path, or "<none>" when there is no such file.
-std::string contents(const std::string& path)
-{
+std::string contents(const std::string& path) {
     std::string bytes;
     return driver::readfile(path, bytes) ? bytes : "<none>";
 }
@@ -247,8 +235,7 @@ std::string contents(const std::string& path)
 }  // namespace
 
 // Regression: Export replaced an existing file without a question.
-TEST_F(ExportText, ReplacesAnExistingFileOnlyWhenTheUserSaysSo)
-{
+TEST_F(ExportText, ReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
     std::string out = folder + "out.txt";
     ASSERT_TRUE(driver::writefile(out, "older"));
 
@@ -293,8 +280,7 @@ const ReplaceCase replacecases[] = {
 
 class ReplaceQuestion : public UiTestWithParam<ReplaceCase> {};
 
-TEST_P(ReplaceQuestion, NoGoesBackToTheDialogForAnotherName)
-{
+TEST_P(ReplaceQuestion, NoGoesBackToTheDialogForAnotherName) {
     const ReplaceCase& c = GetParam();
     std::string taken = folder + c.taken;
     std::string other = folder + c.other;
@@ -333,13 +319,10 @@ struct NameCase {
 };
 
 // Regression: "notes v1.2" was written as it is, so the carrier did not start on a double-click.
-TEST_F(SaveAsNames, EveryCarrierEndsInExe)
-{
+TEST_F(SaveAsNames, EveryCarrierEndsInExe) {
     const NameCase cases[] = {
-        {"plain", "plain.exe"},
-        {"notes v1.2", "notes v1.2.exe"},
-        {"letter.txt", "letter.txt.exe"},
-        {"LOUD.EXE", "LOUD.EXE"},
+        {"plain", "plain.exe"},           {"notes v1.2", "notes v1.2.exe"},
+        {"letter.txt", "letter.txt.exe"}, {"LOUD.EXE", "LOUD.EXE"},
         {"mixed.Exe", "mixed.Exe"},
     };
     ASSERT_TRUE(startnew());
@@ -362,8 +345,7 @@ TEST_F(SaveAsNames, EveryCarrierEndsInExe)
     EXPECT_EQ(static_cast<int>(std::size(cases)), driver::countfiles(folder, "*") - 1);
 }
 
-TEST_F(ExportNames, OnlyANameWithoutExtensionGetsTxt)
-{
+TEST_F(ExportNames, OnlyANameWithoutExtensionGetsTxt) {
     const NameCase cases[] = {
         {"plain", "plain.txt"},
         {"notes v1.2", "notes v1.2"},

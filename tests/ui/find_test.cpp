@@ -17,27 +17,22 @@ constexpr int kmatchcase = 0x411;
 constexpr int kup = 0x420;
 constexpr int kdown = 0x421;
 
-HWND waitfind(DWORD process, HWND except = nullptr)
-{
+HWND waitfind(DWORD process, HWND except = nullptr) {
     DWORD begin = GetTickCount();
     do {
         HWND dialog = driver::waitdialog(nullptr, process, 200);
-        if (dialog && dialog != except && GetDlgItem(dialog, kfindfield))
-            return dialog;
+        if (dialog && dialog != except && GetDlgItem(dialog, kfindfield)) return dialog;
     } while (GetTickCount() - begin < driver::kwait);
     return nullptr;
 }
 
-bool waitselection(HWND editor, DWORD start, DWORD end)
-{
+bool waitselection(HWND editor, DWORD start, DWORD end) {
     DWORD begin = GetTickCount();
     for (;;) {
         DWORD s = 0, e = 0;
         selection(editor, s, e);
-        if (s == start && e == end)
-            return true;
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (s == start && e == end) return true;
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(20);
     }
 }
@@ -45,8 +40,7 @@ bool waitselection(HWND editor, DWORD start, DWORD end)
 // Presses Find Next in the dialog (F3 on the keyboard when find is null) and checks where the
 // search lands: a match at start, or, for -1, the "No more matches." box and the caret back at
 // the start of the text.
-void findnext(Session& run, HWND find, int start, size_t length)
-{
+void findnext(Session& run, HWND find, int start, size_t length) {
     // Park the selection somewhere no step lands, so each step is seen to arrive.
     SendMessageA(run.editor, EM_SETSEL, 1, 1);
     if (find)
@@ -72,24 +66,43 @@ struct WalkCase {
 };
 
 const WalkCase walkcases[] = {
-    {"WalksToTheEndAndStartsOver", "one two one three one", 0, 0, "one", false, false,
+    {"WalksToTheEndAndStartsOver",
+     "one two one three one",
+     0,
+     0,
+     "one",
+     false,
+     false,
      {0, 8, 18, -1, 0}},
     // A match that begins exactly at the selection is found again.
     {"StartsAtTheSelection", "alpha beta alpha Beta", 6, 10, "beta", false, false, {6, 17, -1, 6}},
     {"MatchCase", "alpha beta alpha Beta", 0, 0, "Beta", true, false, {17, -1, 17}},
     {"WholeWord", "cat concat cat", 0, 0, "cat", false, true, {0, 11, -1, 0}},
     // Regression: Up started every step at the end of the last match and found it again.
-    {"UpWalksToTheTopAndStartsOverAtTheEnd", "one two one three one", 21, 21, "one", false, false,
-     {18, 8, 0, -1, 18}, true},
+    {"UpWalksToTheTopAndStartsOverAtTheEnd",
+     "one two one three one",
+     21,
+     21,
+     "one",
+     false,
+     false,
+     {18, 8, 0, -1, 18},
+     true},
     // Up starts at the end of the selection, so the selected match is found first.
-    {"UpStartsAtTheSelection", "alpha beta alpha Beta", 6, 10, "beta", false, false,
-     {6, -1, 17}, true},
+    {"UpStartsAtTheSelection",
+     "alpha beta alpha Beta",
+     6,
+     10,
+     "beta",
+     false,
+     false,
+     {6, -1, 17},
+     true},
 };
 
 class FindWalk : public UiTestWithParam<WalkCase> {};
 
-TEST_P(FindWalk, FindNextSteps)
-{
+TEST_P(FindWalk, FindNextSteps) {
     const WalkCase& c = GetParam();
     ASSERT_TRUE(startnew());
     type(run.editor, c.text);
@@ -98,12 +111,9 @@ TEST_P(FindWalk, FindNextSteps)
     HWND find = waitfind(run.id());
     ASSERT_TRUE(find);
     ASSERT_TRUE(driver::setitemtext(find, kfindfield, c.what));
-    if (c.matchcase)
-        driver::click(find, kmatchcase);
-    if (c.wholeword)
-        driver::click(find, kwholeword);
-    if (c.up)
-        driver::click(find, kup);
+    if (c.matchcase) driver::click(find, kmatchcase);
+    if (c.wholeword) driver::click(find, kwholeword);
+    if (c.up) driver::click(find, kup);
     for (size_t i = 0; i < c.steps.size(); ++i) {
         SCOPED_TRACE(i);
         findnext(run, find, c.steps[i], strlen(c.what));
@@ -119,8 +129,7 @@ using FindDialog = UiTest;
 using FindDirection = UiTest;
 using FindNext = UiTest;
 
-TEST_F(FindDialog, KeepsItsSearchAfterClosingAndReopening)
-{
+TEST_F(FindDialog, KeepsItsSearchAfterClosingAndReopening) {
     ASSERT_TRUE(startnew());
     type(run.editor, "Note note NOTE note");
     SendMessageA(run.editor, EM_SETSEL, 0, 0);
@@ -154,8 +163,7 @@ TEST_F(FindDialog, KeepsItsSearchAfterClosingAndReopening)
 
 // Turning round goes back past the match just found, and F3 keeps the dialog's direction after
 // the dialog is closed.
-TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
-{
+TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt) {
     ASSERT_TRUE(startnew());
     type(run.editor, "one two one three one");
     SendMessageA(run.editor, EM_SETSEL, 0, 0);
@@ -170,8 +178,7 @@ TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
     const Step steps[] = {{0, 0}, {0, 8}, {kup, 0}, {kdown, 8}, {0, 18}, {kup, 8}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.start);
-        if (step.direction)
-            ASSERT_TRUE(driver::click(find, step.direction));
+        if (step.direction) ASSERT_TRUE(driver::click(find, step.direction));
         findnext(run, find, step.start, 3);
     }
     ASSERT_TRUE(driver::click(find, IDCANCEL));
@@ -182,8 +189,7 @@ TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt)
     }
 }
 
-TEST_F(FindNext, BeforeAnyFindOpensTheFindDialog)
-{
+TEST_F(FindNext, BeforeAnyFindOpensTheFindDialog) {
     ASSERT_TRUE(startnew());
     type(run.editor, "nothing asked yet");
     presskey(run.main, VK_F3);

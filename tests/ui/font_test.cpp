@@ -48,8 +48,8 @@ bool readraw(const char* name, RawValue& out) {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     char data[256];
     DWORD length = sizeof data;
-    LONG result = RegQueryValueExA(key, name, nullptr, &out.type, reinterpret_cast<BYTE*>(data),
-                                   &length);
+    LONG result =
+        RegQueryValueExA(key, name, nullptr, &out.type, reinterpret_cast<BYTE*>(data), &length);
     RegCloseKey(key);
     out.name = name;
     out.bytes.assign(data, result == ERROR_SUCCESS ? length : 0);
@@ -58,22 +58,26 @@ bool readraw(const char* name, RawValue& out) {
 
 void writeraw(const RawValue& value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, kkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExA(key, value.name.c_str(), 0, value.type,
                    reinterpret_cast<const BYTE*>(value.bytes.data()),
                    static_cast<DWORD>(value.bytes.size()));
     RegCloseKey(key);
 }
 
-RawValue face(const std::string& name) { return {"fontface", REG_SZ, name + '\0'}; }
+RawValue face(const std::string& name) {
+    return {"fontface", REG_SZ, name + '\0'};
+}
 
 RawValue size(DWORD points) {
     return {"fontsize", REG_DWORD, std::string(reinterpret_cast<const char*>(&points), 4)};
 }
 
-void deletekey() { RegDeleteKeyA(HKEY_CURRENT_USER, kkey); }
+void deletekey() {
+    RegDeleteKeyA(HKEY_CURRENT_USER, kkey);
+}
 
 // Every test starts without the key, as a user who never chose a font; whatever the key held
 // before the test program ran is put back afterwards. Base is the fixture it adds this to.
@@ -91,10 +95,12 @@ protected:
     static void TearDownTestSuite() {
         deletekey();
         if (!existed) return;
-        for (const RawValue& value : saved) writeraw(value);
+        for (const RawValue& value : saved)
+            writeraw(value);
         if (saved.empty()) {
             HKEY key = nullptr;
-            RegCreateKeyExA(HKEY_CURRENT_USER, kkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+            RegCreateKeyExA(HKEY_CURRENT_USER, kkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr);
             if (key) RegCloseKey(key);
         }
     }
@@ -151,7 +157,8 @@ public:
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, kreplacements, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
             return;
-        for (const std::string& name : added) RegDeleteValueA(key, name.c_str());
+        for (const std::string& name : added)
+            RegDeleteValueA(key, name.c_str());
         RegCloseKey(key);
     }
 
@@ -172,9 +179,10 @@ private:
         EnumFontFamiliesExA(screen, &wanted, foundface, reinterpret_cast<LPARAM>(&found), 0);
         ReleaseDC(nullptr, screen);
         HKEY key = nullptr;
-        if (!found && RegOpenKeyExA(HKEY_CURRENT_USER, kreplacements, 0, KEY_READ, &key) ==
-                          ERROR_SUCCESS) {
-            found = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        if (!found &&
+            RegOpenKeyExA(HKEY_CURRENT_USER, kreplacements, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            found =
+                RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
             RegCloseKey(key);
         }
         return found;
@@ -270,15 +278,16 @@ struct EditorFont {
 // control writes the record where the pointer says, and pointers do not cross processes.
 bool editorfont(const uitest::Session& run, EditorFont& out) {
     HANDLE process = run.process.handle();
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(CHARFORMATA), MEM_COMMIT, PAGE_READWRITE);
+    void* remote =
+        VirtualAllocEx(process, nullptr, sizeof(CHARFORMATA), MEM_COMMIT, PAGE_READWRITE);
     if (!remote) return false;
     CHARFORMATA format = {};
     format.cbSize = sizeof format;
     bool ok = WriteProcessMemory(process, remote, &format, sizeof format, nullptr);
     DWORD_PTR result = 0;
-    ok = ok && SendMessageTimeoutA(run.editor, EM_GETCHARFORMAT, SCF_DEFAULT,
-                                   reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000,
-                                   &result);
+    ok = ok &&
+         SendMessageTimeoutA(run.editor, EM_GETCHARFORMAT, SCF_DEFAULT,
+                             reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000, &result);
     ok = ok && ReadProcessMemory(process, remote, &format, sizeof format, nullptr);
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     if (!ok) return false;
@@ -334,14 +343,17 @@ TEST_F(StoredFontSettings, ReadGiveTheStoredPairOrTheDefaultsValueByValue) {
         {"face of 32 characters", {face(ktoolongface), size(12)}, "Courier New", 12},
         // A fault here would read past the buffer looking for the end of the name.
         {"32 bytes without a terminator",
-         {{"fontface", REG_BINARY, unterminated}, size(12)}, "Courier New", 12},
+         {{"fontface", REG_BINARY, unterminated}, size(12)},
+         "Courier New",
+         12},
         {"face without size", {face("Lucida Console")}, "Lucida Console", 10},
         {"size without face", {size(16)}, "Courier New", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deletekey();
-        for (const RawValue& value : c.stored) writeraw(value);
+        for (const RawValue& value : c.stored)
+            writeraw(value);
         std::string readface = "unset";
         int readsize = -1;
         readfontsettings(readface, readsize);

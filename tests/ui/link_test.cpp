@@ -21,8 +21,7 @@ namespace {
 const std::string question = "要開啟這個連結嗎?\n\n";
 
 // Clicks the link that starts at position at of the editor, as the mouse does.
-void clicklink(HWND editor, LPARAM at)
-{
+void clicklink(HWND editor, LPARAM at) {
     POINTL point{};
     SendMessageA(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point), at);
     PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x + 1, point.y + 2));
@@ -33,23 +32,20 @@ void clicklink(HWND editor, LPARAM at)
 std::mutex recordlock;
 std::vector<std::string> opened;
 
-BOOL WINAPI recordshell(SHELLEXECUTEINFOA* request)
-{
+BOOL WINAPI recordshell(SHELLEXECUTEINFOA* request) {
     std::lock_guard<std::mutex> hold(recordlock);
     opened.push_back(request->lpFile ? request->lpFile : "");
     return TRUE;
 }
 
-std::vector<std::string> recorded()
-{
+std::vector<std::string> recorded() {
     std::lock_guard<std::mutex> hold(recordlock);
     return opened;
 }
 
 // Restores the real shell call when a test ends, whatever its outcome.
 struct RecordingShell {
-    RecordingShell()
-    {
+    RecordingShell() {
         std::lock_guard<std::mutex> hold(recordlock);
         opened.clear();
         linkshellexecute = recordshell;
@@ -61,14 +57,12 @@ struct RecordingShell {
 
 using Links = UiTest;
 
-TEST_F(Links, ClickOpensTheAddressWithTheShell)
-{
+TEST_F(Links, ClickOpensTheAddressWithTheShell) {
     // The shell runs a program that a file: address names; a second Hushpad's window shows
     // that the click, once the question is answered Yes, reached the real shell.
     std::string url = "file:///" + exe;
     for (char& c : url)
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
 
     LocalWindow window;
     ASSERT_TRUE(window.main);
@@ -92,8 +86,7 @@ TEST_F(Links, ClickOpensTheAddressWithTheShell)
 
 // A file: link in a pasted or imported text used to start the program it names at one click.
 // (Wine's control detects only lower-case schemes, so "HTTP:" cannot be clicked here.)
-TEST_F(Links, OnlyWebAndMailOpenWithoutAQuestion)
-{
+TEST_F(Links, OnlyWebAndMailOpenWithoutAQuestion) {
     static const struct {
         const char* name;
         const char* url;
@@ -120,8 +113,7 @@ TEST_F(Links, OnlyWebAndMailOpenWithoutAQuestion)
                 << seen;
         }
         std::vector<std::string> expected;
-        if (c.opens)
-            expected.push_back(c.url);
+        if (c.opens) expected.push_back(c.url);
         // The click is posted, and a message sent to the window overtakes it: wait for what it
         // opens rather than for the window to be idle.
         for (DWORD begin = GetTickCount();

@@ -24,38 +24,49 @@ namespace {
 std::atomic<DWORD> armedthread{0};
 std::atomic<int> countdown{0};
 
-bool failsnow()
-{
+bool failsnow() {
     return armedthread.load(std::memory_order_relaxed) == GetCurrentThreadId() &&
            countdown.load(std::memory_order_relaxed) > 0 &&
            countdown.fetch_sub(1, std::memory_order_relaxed) == 1;
 }
 
-void* allocate(std::size_t n)
-{
-    if (failsnow())
-        throw std::bad_alloc();
+void* allocate(std::size_t n) {
+    if (failsnow()) throw std::bad_alloc();
     void* block = std::malloc(n ? n : 1);
-    if (!block)
-        throw std::bad_alloc();
+    if (!block) throw std::bad_alloc();
     return block;
 }
 
-void* allocatequietly(std::size_t n) noexcept
-{
+void* allocatequietly(std::size_t n) noexcept {
     return failsnow() ? nullptr : std::malloc(n ? n : 1);
 }
 
 }  // namespace
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocatequietly(n); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return allocatequietly(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return allocatequietly(n);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -64,8 +75,7 @@ const char newtext[] = "the note as the user typed it since, a little longer";
 
 std::string loading;  // the carrier loadcarrier opens
 
-void loadcarrier(Document& document)
-{
+void loadcarrier(Document& document) {
     document.load(loading);
     Plaintext key;
     key.append("old", 4);
@@ -76,8 +86,7 @@ void loadcarrier(Document& document)
 // code (ending the program) and left the temporary copy beside the carrier.
 using LowMemorySave = UiTest;
 
-TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
-{
+TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn) {
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
     loading = carrier;
@@ -126,16 +135,14 @@ TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn)
         } else {
             EXPECT_EQ(now.text, newtext);
         }
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(failures, 5) << "the walk must reach into the save";
 }
 
 // An exception from a paste unwound through the rich-edit control's own code, which ends the
 // program: the paste's text is copied off the clipboard into the heap before anything changes.
-TEST_F(LowMemorySave, AFailingPasteLeavesTheTextAndTheWindowGoesOn)
-{
+TEST_F(LowMemorySave, AFailingPasteLeavesTheTextAndTheWindowGoesOn) {
     const wchar_t pasted[] = L"pasted ";
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -174,8 +181,7 @@ TEST_F(LowMemorySave, AFailingPasteLeavesTheTextAndTheWindowGoesOn)
         EXPECT_EQ(editortext(window.editor), "kept") << "a failed paste changed the text";
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "記憶體不足!");
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(failures, 0) << "the walk must reach into the paste";
 }

@@ -14,14 +14,12 @@ using namespace uitest;
 
 namespace {
 
-void readonlynote(Document& document)
-{
+void readonlynote(Document& document) {
     sealinto(document, u8"唯讀的筆記", "ro");
     document.note().setreadonly(true);
 }
 
-void setclipboard(const char* text)
-{
+void setclipboard(const char* text) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     if (text) {
@@ -33,7 +31,7 @@ void setclipboard(const char* text)
     CloseClipboard();
 }
 
-const UINT fileitems[] = {IDM_NEW, IDM_SAVE, IDM_SAVEAS, IDM_SAVEASREADONLY,
+const UINT fileitems[] = {IDM_NEW,        IDM_SAVE,       IDM_SAVEAS,        IDM_SAVEASREADONLY,
                           IDM_IMPORTTEXT, IDM_EXPORTTEXT, IDM_SETPASSPHRASE, IDM_EXIT};
 
 struct FileCase {
@@ -46,14 +44,15 @@ struct FileCase {
 const FileCase filecases[] = {
     {"EmptyNewNote", false, "", {IDM_SAVE, IDM_EXPORTTEXT}},
     {"TypedNote", false, "x", {}},
-    {"ReadOnlyNote", true, "",
+    {"ReadOnlyNote",
+     true,
+     "",
      {IDM_SAVE, IDM_SAVEAS, IDM_SAVEASREADONLY, IDM_IMPORTTEXT, IDM_SETPASSPHRASE}},
 };
 
 class FileMenuRules : public testing::TestWithParam<FileCase> {};
 
-TEST_P(FileMenuRules, GrayWhatCannotRunNow)
-{
+TEST_P(FileMenuRules, GrayWhatCannotRunNow) {
     const FileCase& c = GetParam();
     LocalWindow window(c.readonly ? readonlynote : nullptr);
     ASSERT_TRUE(window.main);
@@ -81,7 +80,7 @@ struct EditCase {
     const char* name;
     bool readonly;
     const char* typed;
-    bool undo;              // undo the typing before the menu opens
+    bool undo;  // undo the typing before the menu opens
     DWORD selstart, selend;
     const char* clipboard;  // null: empty
     std::vector<UINT> enabled;
@@ -89,7 +88,13 @@ struct EditCase {
 
 const EditCase editcases[] = {
     {"NothingToDo", false, "", false, 0, 0, nullptr, {}},
-    {"TypedAndSelected", false, "abc", false, 0, 2, "clip",
+    {"TypedAndSelected",
+     false,
+     "abc",
+     false,
+     0,
+     2,
+     "clip",
      {IDM_UNDO, IDM_CUT, IDM_COPY, IDM_PASTE, IDM_DELETE}},
     {"UndoneTyping", false, "abc", true, 0, 0, nullptr, {IDM_REDO}},
     {"ReadOnlySelection", true, "", false, 1, 3, nullptr, {IDM_COPY}},
@@ -97,17 +102,14 @@ const EditCase editcases[] = {
 
 class EditMenuRules : public testing::TestWithParam<EditCase> {
 protected:
-    void prepare(LocalWindow& window)
-    {
+    void prepare(LocalWindow& window) {
         const EditCase& c = GetParam();
         setclipboard(c.clipboard);
         type(window.editor, c.typed);
-        if (c.undo)
-            choose(window.main, IDM_UNDO);
+        if (c.undo) choose(window.main, IDM_UNDO);
         SendMessageA(window.editor, EM_SETSEL, c.selstart, c.selend);
     }
-    void check(HMENU popup)
-    {
+    void check(HMENU popup) {
         for (UINT id : edititems) {
             SCOPED_TRACE(id);
             bool expected = false;
@@ -118,8 +120,7 @@ protected:
     }
 };
 
-TEST_P(EditMenuRules, MenuBarGraysWhatCannotRunNow)
-{
+TEST_P(EditMenuRules, MenuBarGraysWhatCannotRunNow) {
     LocalWindow window(GetParam().readonly ? readonlynote : nullptr);
     ASSERT_TRUE(window.main);
     prepare(window);
@@ -133,8 +134,7 @@ TEST_P(EditMenuRules, MenuBarGraysWhatCannotRunNow)
 
 // A right click inside the selection opens the context menu under the same rules and leaves
 // the selection where it was.
-TEST_P(EditMenuRules, ContextMenuFollowsTheSameRules)
-{
+TEST_P(EditMenuRules, ContextMenuFollowsTheSameRules) {
     const EditCase& c = GetParam();
     LocalWindow window(c.readonly ? readonlynote : nullptr);
     ASSERT_TRUE(window.main);
@@ -158,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditMenuRules, testing::ValuesIn(editcases),
                          });
 
 // A context-menu choice is the same command as the menu bar's: Select all selects the text.
-TEST(ContextMenu, ChoiceRunsAsACommand)
-{
+TEST(ContextMenu, ChoiceRunsAsACommand) {
     LocalWindow window;
     ASSERT_TRUE(window.main);
     type(window.editor, "select me");

@@ -14,20 +14,19 @@ const char newcaption[] = "Hushpad: 輸入密碼";
 
 // Sets a field the way the keyboard fills it: as UTF-16, so a character outside the ANSI code
 // page reaches the control whole.
-bool setwide(HWND dialog, int id, const wchar_t* text)
-{
+bool setwide(HWND dialog, int id, const wchar_t* text) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0,
                                reinterpret_cast<LPARAM>(text), SMTO_NORMAL, driver::kwait,
-                               &result) && result;
+                               &result) &&
+           result;
 }
 
 // The passphrase dialogs had no owner: the main window stayed usable under them and a second
 // Save As could start while one was open. Empty or inexact new passphrases were taken.
 using NewPassphraseDialog = UiTest;
 
-TEST_F(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
-{
+TEST_F(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries) {
     static const struct {
         const char* name;
         int command;
@@ -50,8 +49,7 @@ TEST_F(NewPassphraseDialog, OwnedByTheMainWindowAndRefusesUnusableEntries)
         type(each.editor, "secret text");
         choose(each.main, road.command);
         carrier = folder + "note.exe";
-        if (road.filedialog)
-            ASSERT_TRUE(answerfiledialog(each.id(), carrier));
+        if (road.filedialog) ASSERT_TRUE(answerfiledialog(each.id(), carrier));
         HWND dialog = driver::waitdialog(newcaption, each.id());
         ASSERT_TRUE(dialog);
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), each.main);

@@ -16,8 +16,7 @@ using namespace uitest;
 
 namespace {
 
-std::wstring widen(const std::string& utf8)
-{
+std::wstring widen(const std::string& utf8) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
@@ -25,8 +24,7 @@ std::wstring widen(const std::string& utf8)
 }
 
 // Puts text (UTF-8) on the clipboard as CF_UNICODETEXT only, or as CF_TEXT in code page 950.
-void setclipboard(const std::string& text, UINT format = CF_UNICODETEXT)
-{
+void setclipboard(const std::string& text, UINT format = CF_UNICODETEXT) {
     std::string bytes = format == CF_TEXT ? cp950(text) : std::string();
     std::wstring wide = format == CF_TEXT ? std::wstring() : widen(text);
     SIZE_T size = format == CF_TEXT ? bytes.size() + 1 : (wide.size() + 1) * sizeof(wchar_t);
@@ -41,18 +39,15 @@ void setclipboard(const std::string& text, UINT format = CF_UNICODETEXT)
     CloseClipboard();
 }
 
-void readonlynote(Document& document)
-{
+void readonlynote(Document& document) {
     sealinto(document, "ro", "ro");
     document.note().setreadonly(true);
 }
 
-bool waittext(HWND editor, const std::string& expected)
-{
+bool waittext(HWND editor, const std::string& expected) {
     DWORD begin = GetTickCount();
     while (editortext(editor) != expected) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(20);
     }
     return true;
@@ -61,15 +56,13 @@ bool waittext(HWND editor, const std::string& expected)
 // Waits until keystrokes sent before it have been handled: Ctrl+A comes through the same input
 // queue, so once the whole text is selected everything typed before it has run. The selection
 // must not start at 0 before. (A message sent to the window would overtake the keystrokes.)
-void flushkeys(Session& run)
-{
+void flushkeys(Session& run) {
     presskey(run.main, 'A', {VK_CONTROL});
     DWORD begin = GetTickCount();
     for (;;) {
         DWORD start = 0, end = 0;
         selection(run.editor, start, end);
-        if ((start == 0 && end > 0) || GetTickCount() - begin > driver::kwait)
-            return;
+        if ((start == 0 && end > 0) || GetTickCount() - begin > driver::kwait) return;
         Sleep(20);
     }
 }
@@ -82,14 +75,12 @@ struct RoadCase {
 };
 
 const RoadCase roads[] = {
-    {"EditMenu", Road::menu},         {"ContextMenu", Road::contextmenu},
-    {"CtrlV", Road::ctrlv},           {"ShiftInsert", Road::shiftinsert},
-    {"WmPaste", Road::message},
+    {"EditMenu", Road::menu},           {"ContextMenu", Road::contextmenu}, {"CtrlV", Road::ctrlv},
+    {"ShiftInsert", Road::shiftinsert}, {"WmPaste", Road::message},
 };
 
 // Pastes the way a user (or, for WM_PASTE, another program) does along road.
-void pasteby(Session& run, Road road)
-{
+void pasteby(Session& run, Road road) {
     switch (road) {
     case Road::menu:
         choose(run.main, IDM_PASTE);
@@ -101,8 +92,7 @@ void pasteby(Session& run, Road road)
         // 貼上(&P): the item's mnemonic, typed while the menu is open.
         presskey(run.main, 'P');
         // A grayed item stays open under its mnemonic.
-        if (!driver::waitgone(popup, 2000))
-            closemenus(run.main);
+        if (!driver::waitgone(popup, 2000)) closemenus(run.main);
         break;
     }
     case Road::ctrlv:
@@ -145,8 +135,7 @@ using Paste = UiTest;
 
 // Each road in turn on one running Hushpad: the paste lands, the caret follows it, the note is
 // modified, and one Ctrl+Z gives back the text as it was before the paste.
-TEST_P(PasteRoads, ReplaceOnlyTheSelectionAsOneUndoStep)
-{
+TEST_P(PasteRoads, ReplaceOnlyTheSelectionAsOneUndoStep) {
     const PasteCase& c = GetParam();
     ASSERT_TRUE(startnew());
     const std::string before = cp950(c.text), after = cp950(c.expected);
@@ -179,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasteRoads, testing::ValuesIn(pastecases),
 
 // A character code page 950 cannot hold reaches the note unchanged: the paste is UTF-16 from
 // the clipboard to the saved carrier.
-TEST_F(Paste, KeepsCharactersOutsideTheAnsiCodePage)
-{
+TEST_F(Paste, KeepsCharactersOutsideTheAnsiCodePage) {
     Note note;
     note.text = "caf";
     ASSERT_TRUE(opennote(note, "pw"));
@@ -198,8 +186,7 @@ TEST_F(Paste, KeepsCharactersOutsideTheAnsiCodePage)
 }
 
 // EM_SETTEXTEX, which the paste uses, writes into a read-only control: so every road is checked.
-TEST_F(Paste, ReadOnlyNoteTakesNothing)
-{
+TEST_F(Paste, ReadOnlyNoteTakesNothing) {
     Note note;
     note.text = u8"凍結的\r\n文字";
     note.flags = SealedNote::flagreadonly;
@@ -221,8 +208,7 @@ TEST_F(Paste, ReadOnlyNoteTakesNothing)
 // Regression: a paste went past the 4,194,304-character limit (Wine raised the limit). A line
 // break takes one position of the control, so a text of many short lines is measured in
 // positions, not in the CR LF pairs that WM_GETTEXTLENGTH counts twice.
-TEST_F(Paste, PastTheLimitIsRefused)
-{
+TEST_F(Paste, PastTheLimitIsRefused) {
     const DWORD limit = 0x400000;
     Note note;
     const std::string line = "123456789\r\n";  // ten positions
@@ -244,9 +230,9 @@ TEST_F(Paste, PastTheLimitIsRefused)
 
     struct Step {
         std::string clipboard;
-        DWORD selected;  // positions selected before the end of the text
-        LONG change;     // of WM_GETTEXTLENGTH's count; 0 when refused
-        DWORD positions; // the text's positions afterwards
+        DWORD selected;   // positions selected before the end of the text
+        LONG change;      // of WM_GETTEXTLENGTH's count; 0 when refused
+        DWORD positions;  // the text's positions afterwards
     };
     const Step steps[] = {
         {"ooooo", 0, 0, limit - 4},
@@ -275,8 +261,7 @@ TEST_F(Paste, PastTheLimitIsRefused)
 }
 
 // Paste is offered only while the clipboard holds text and the editor can take it.
-TEST_F(Paste, MenuItemFollowsTheClipboardAndTheReadOnlyState)
-{
+TEST_F(Paste, MenuItemFollowsTheClipboardAndTheReadOnlyState) {
     struct Case {
         const char* name;
         bool readonly;

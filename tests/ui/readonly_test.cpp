@@ -18,8 +18,7 @@ using SaveShortcut = UiTest;
 
 }  // namespace
 
-TEST_F(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
-{
+TEST_F(SaveAsReadOnly, LocksTheNoteAndRefusesSave) {
     carrier = folder + "frozen";
 
     ASSERT_TRUE(startnew());
@@ -54,8 +53,7 @@ TEST_F(SaveAsReadOnly, LocksTheNoteAndRefusesSave)
 
 // Regression: a failed Save As Read-only used to leave the note flagged read-only while the
 // editor and the title stayed editable, so the File menu grayed Save for an editable note.
-TEST_F(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable)
-{
+TEST_F(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable) {
     std::string busy = folder + "busy.exe";
     ASSERT_TRUE(driver::writefile(busy, "held open"));
     // Held open without sharing, so the finished carrier cannot take its place (as root too).
@@ -90,8 +88,7 @@ TEST_F(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable)
 // Ctrl+S acts only where Save can run: on an empty or a read-only text it does nothing at all,
 // not even an error box. Each press is followed by Ctrl+F, whose Find dialog shows that the
 // keys before it have been handled.
-TEST_F(SaveShortcut, DoesNothingWhereSaveCannotRun)
-{
+TEST_F(SaveShortcut, DoesNothingWhereSaveCannotRun) {
     Note locked;
     locked.text = "locked";
     locked.flags = SealedNote::flagreadonly;

@@ -21,8 +21,7 @@ namespace {
 
 std::string loading;  // the carrier loadcarrier opens
 
-void loadcarrier(Document& document)
-{
+void loadcarrier(Document& document) {
     document.load(loading);
     Plaintext key;
     key.append("old", 4);
@@ -33,8 +32,7 @@ void loadcarrier(Document& document)
 // the save pipeline and again by the Save command.
 using SaveFailure = UiTest;
 
-TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce)
-{
+TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce) {
     std::strcpy(startupstate.selfpath, exe.c_str());
     carrier = folder + "note.exe";
     loading = carrier;
@@ -70,13 +68,13 @@ TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce)
             std::string after;
             ASSERT_TRUE(driver::readfile(carrier, after));
             EXPECT_TRUE(after == before) << "a failed save touched the carrier";
-            ASSERT_EQ(boxes.size(), 1u) << "a failed save is reported exactly once: " << (boxes.size() > 1 ? boxes[0] + " / " + boxes[1] : "");
+            ASSERT_EQ(boxes.size(), 1u) << "a failed save is reported exactly once: "
+                                        << (boxes.size() > 1 ? boxes[0] + " / " + boxes[1] : "");
             EXPECT_EQ(boxes[0], "儲存檔案錯誤!");
         } else {
             EXPECT_TRUE(boxes.empty()) << "a save that succeeded reported a failure";
         }
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(failures, 5) << "the walk must reach into the save";
 }

@@ -28,13 +28,9 @@ struct SessionMessage {
               answered = SendMessageTimeoutA(window, message, wparam, ENDSESSION_LOGOFF,
                                              SMTO_NORMAL, driver::kwait, &reply) != 0;
               result = static_cast<LRESULT>(reply);
-          })
-    {
-    }
-    ~SessionMessage()
-    {
-        if (sender.joinable())
-            sender.join();
+          }) {}
+    ~SessionMessage() {
+        if (sender.joinable()) sender.join();
     }
     void wait() { sender.join(); }
 };
@@ -44,10 +40,10 @@ enum class Edit { none, append, empty };
 struct LogOffCase {
     const char* name;
     Edit edit;
-    int answer;            // to "是否儲存修改?"; 0: no question expected
-    const char* refusal;   // error box the answer brings, or null
-    bool allows;           // WM_QUERYENDSESSION's answer
-    const char* stored;    // the carrier's text afterwards (UTF-8)
+    int answer;           // to "是否儲存修改?"; 0: no question expected
+    const char* refusal;  // error box the answer brings, or null
+    bool allows;          // WM_QUERYENDSESSION's answer
+    const char* stored;   // the carrier's text afterwards (UTF-8)
 };
 
 const LogOffCase logoffcases[] = {
@@ -62,8 +58,7 @@ const LogOffCase logoffcases[] = {
 class LogOff : public UiTestWithParam<LogOffCase> {};
 
 // Regression: log-off ended the program without the save question and left the copy behind.
-TEST_P(LogOff, AsksAsACloseDoesAndEndsWithTheCopyErased)
-{
+TEST_P(LogOff, AsksAsACloseDoesAndEndsWithTheCopyErased) {
     const LogOffCase& c = GetParam();
     ASSERT_TRUE(opennote(Note{u8"會議記錄"}, "logoff"));
     std::string copy = imagepath(run);
@@ -123,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogOff, testing::ValuesIn(logoffcases),
 // Left alone after WM_ENDSESSION, the run ends by itself with exit code 0 and the copy erased.
 using LogOffEnd = UiTest;
 
-TEST_F(LogOffEnd, ProcessEndsByItselfAndTheCopyIsErased)
-{
+TEST_F(LogOffEnd, ProcessEndsByItselfAndTheCopyIsErased) {
     ASSERT_TRUE(opennote(Note{u8"會議記錄"}, "logoff"));
     std::string copy = imagepath(run);
     {
@@ -147,8 +141,8 @@ enum class Shape { normal, maximised };
 
 struct GeometryCase {
     const char* name;
-    Shape opened;        // as the carrier opens
-    Shape before;        // the shape the window has before it is minimised (if at all)
+    Shape opened;  // as the carrier opens
+    Shape before;  // the shape the window has before it is minimised (if at all)
     bool minimise;
 };
 
@@ -160,8 +154,7 @@ const GeometryCase geometrycases[] = {
 };
 
 // The caption buttons' commands, queued with the sent messages so that settle waits for them.
-void syscommand(HWND main, WPARAM command)
-{
+void syscommand(HWND main, WPARAM command) {
     SendNotifyMessageA(main, WM_SYSCOMMAND, command, 0);
     settle(main);
 }
@@ -173,8 +166,7 @@ class SaveGeometry : public UiTestWithParam<GeometryCase> {};
 
 // Regression: a save while minimised stored the 160 x 24 sliver and dropped the maximised state;
 // one while maximised stored the maximised size as the normal one.
-TEST_P(SaveGeometry, StoresTheNormalSizeAndTheMaximisedState)
-{
+TEST_P(SaveGeometry, StoresTheNormalSizeAndTheMaximisedState) {
     const GeometryCase& c = GetParam();
     Note original;
     original.text = u8"視窗大小";

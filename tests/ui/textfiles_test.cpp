@@ -15,8 +15,7 @@ const char kunconvertible[] =
 const char kreplace[] = "檔案已存在 - 覆蓋嗎?";
 const std::string kutf8mark = "\xEF\xBB\xBF";
 
-std::string utf16le(const std::wstring& text)
-{
+std::string utf16le(const std::wstring& text) {
     std::string bytes;
     for (wchar_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
@@ -25,8 +24,7 @@ std::string utf16le(const std::wstring& text)
     return bytes;
 }
 
-std::string utf16be(const std::wstring& text)
-{
+std::string utf16be(const std::wstring& text) {
     std::string bytes;
     for (wchar_t unit : text) {
         bytes += static_cast<char>(unit >> 8);
@@ -35,26 +33,23 @@ std::string utf16be(const std::wstring& text)
     return bytes;
 }
 
-std::string utf8of(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+std::string utf8of(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
     std::string out(static_cast<size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes,
                         nullptr, nullptr);
     return out;
 }
 
-std::string repeated(const std::string& piece, int times)
-{
+std::string repeated(const std::string& piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
         out += piece;
     return out;
 }
 
-std::wstring repeated(const std::wstring& piece, int times)
-{
+std::wstring repeated(const std::wstring& piece, int times) {
     std::wstring out;
     for (int i = 0; i < times; ++i)
         out += piece;
@@ -94,8 +89,7 @@ using ExportEncodings = UiTest;
 }  // namespace
 
 // Regression: UTF-8 and UTF-16 files were read as code page 950 and showed mojibake.
-TEST_F(ImportEncodings, EachFileShowsItsText)
-{
+TEST_F(ImportEncodings, EachFileShowsItsText) {
     ASSERT_TRUE(opennote(Note{"before"}, "k"));
     for (const ImportCase& c : importcases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +132,7 @@ class ExportEncoding : public UiTestWithParam<ExportCase> {};
 }  // namespace
 
 // Regression: é went out as a look-alike or '?' without a word.
-TEST_P(ExportEncoding, UserChoosesWhenTheCodePageFallsShort)
-{
+TEST_P(ExportEncoding, UserChoosesWhenTheCodePageFallsShort) {
     const ExportCase& c = GetParam();
     std::string out = folder + "out.txt";
     if (c.existing) {
@@ -168,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExportEncoding, testing::ValuesIn(exportcases)
                          });
 
 // What Export writes in UTF-8 comes back whole through Import.
-TEST_F(ExportEncodings, Utf8ExportComesBackThroughImport)
-{
+TEST_F(ExportEncodings, Utf8ExportComesBackThroughImport) {
     ASSERT_TRUE(opennote(Note{utf8of(kmixed)}, "k"));
     std::string out = folder + "out.txt";
 

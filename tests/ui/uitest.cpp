@@ -26,11 +26,10 @@ constexpr DWORD kpoll = 20;
 // hanging, although it answers as soon as its loop runs.
 constexpr UINT ksend = 60000;
 
-std::string convert(const std::string& text, UINT from, UINT to)
-{
-    if (text.empty())
-        return text;
-    int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+std::string convert(const std::string& text, UINT from, UINT to) {
+    if (text.empty()) return text;
+    int units =
+        MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::vector<wchar_t> wide(static_cast<size_t>(units));
     MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
     int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
@@ -39,8 +38,7 @@ std::string convert(const std::string& text, UINT from, UINT to)
     return out;
 }
 
-LRESULT sendto(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT sendto(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, ksend, &result);
     return static_cast<LRESULT>(result);
@@ -54,46 +52,37 @@ struct DialogSearch {
     HWND found;
 };
 
-BOOL CALLBACK visitdialog(HWND window, LPARAM context)
-{
+BOOL CALLBACK visitdialog(HWND window, LPARAM context) {
     auto search = reinterpret_cast<DialogSearch*>(context);
     char name[32] = {};
     GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window))
-        return TRUE;
-    if (search->process && driver::windowprocess(window) != search->process)
-        return TRUE;
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    if (search->process && driver::windowprocess(window) != search->process) return TRUE;
     if (!GetDlgItem(window, search->id) || (search->without && GetDlgItem(window, search->without)))
         return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND waitdialogwith(DWORD process, int id, int without = 0, DWORD timeout = driver::kwait)
-{
+HWND waitdialogwith(DWORD process, int id, int without = 0, DWORD timeout = driver::kwait) {
     DWORD begin = GetTickCount();
     for (;;) {
         DialogSearch search{process, id, without, nullptr};
         EnumWindows(visitdialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
-        if (GetTickCount() - begin > timeout)
-            return nullptr;
+        if (search.found) return search.found;
+        if (GetTickCount() - begin > timeout) return nullptr;
         Sleep(kpoll);
     }
 }
 
 // A message box: a dialog with the static 0xFFFF but none of the controls of the program's
 // other dialogs (the file dialogs carry a 0xFFFF static of their own).
-BOOL CALLBACK visitbox(HWND window, LPARAM context)
-{
+BOOL CALLBACK visitbox(HWND window, LPARAM context) {
     auto search = reinterpret_cast<DialogSearch*>(context);
     char name[32] = {};
     GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window))
-        return TRUE;
-    if (search->process && driver::windowprocess(window) != search->process)
-        return TRUE;
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    if (search->process && driver::windowprocess(window) != search->process) return TRUE;
     if (!GetDlgItem(window, 0xFFFF) || GetDlgItem(window, kfilenamefield) ||
         GetDlgItem(window, kfindfield) || GetDlgItem(window, IDC_PASSPHRASE1))
         return TRUE;
@@ -103,19 +92,16 @@ BOOL CALLBACK visitbox(HWND window, LPARAM context)
 
 // Until window is destroyed, not merely hidden: a dialog is hidden before its modal loop ends,
 // and a message sent in between would still be handled inside that loop.
-bool waitdestroyed(HWND window)
-{
+bool waitdestroyed(HWND window) {
     DWORD begin = GetTickCount();
     while (IsWindow(window)) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(kpoll);
     }
     return true;
 }
 
-HWND findbox(DWORD process)
-{
+HWND findbox(DWORD process) {
     DialogSearch search{process, 0, 0, nullptr};
     EnumWindows(visitbox, reinterpret_cast<LPARAM>(&search));
     return search.found;
@@ -123,101 +109,81 @@ HWND findbox(DWORD process)
 
 }  // namespace
 
-std::string cp950(const std::string& utf8text)
-{
+std::string cp950(const std::string& utf8text) {
     return convert(utf8text, CP_UTF8, 950);
 }
 
-std::string utf8(const std::string& cp950text)
-{
+std::string utf8(const std::string& cp950text) {
     return convert(cp950text, 950, CP_UTF8);
 }
 
-std::string preparefolder(const std::string& name, std::string& exe, const char* program)
-{
+std::string preparefolder(const std::string& name, std::string& exe, const char* program) {
     std::string folder = driver::freshfolder(name);
     exe = folder + program;
-    if (folder.empty() || !CopyFileA(driver::hushpadexe().c_str(), exe.c_str(), FALSE))
-        return "";
+    if (folder.empty() || !CopyFileA(driver::hushpadexe().c_str(), exe.c_str(), FALSE)) return "";
     return folder;
 }
 
-HWND waitmain(DWORD process, DWORD timeout)
-{
+HWND waitmain(DWORD process, DWORD timeout) {
     driver::WindowQuery query;
     query.classname = kmainclass;
     query.processid = process;
     return driver::waitwindow(query, timeout);
 }
 
-HWND editorof(HWND main)
-{
+HWND editorof(HWND main) {
     return FindWindowExA(main, nullptr, keditorclass, nullptr);
 }
 
-std::string title(HWND window)
-{
+std::string title(HWND window) {
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
     return text;
 }
 
-bool waittitle(HWND window, const std::string& expected)
-{
+bool waittitle(HWND window, const std::string& expected) {
     DWORD begin = GetTickCount();
     while (title(window) != expected) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(kpoll);
     }
     return true;
 }
 
-SIZE outersize(HWND window)
-{
+SIZE outersize(HWND window) {
     RECT outer{};
     GetWindowRect(window, &outer);
     return SIZE{outer.right - outer.left, outer.bottom - outer.top};
 }
 
-bool start(Session& run, const std::string& exe, const std::string& arguments)
-{
+bool start(Session& run, const std::string& exe, const std::string& arguments) {
     std::string commandline = driver::quote(exe);
-    if (!arguments.empty())
-        commandline += " " + arguments;
-    if (!run.process.start(commandline))
-        return false;
+    if (!arguments.empty()) commandline += " " + arguments;
+    if (!run.process.start(commandline)) return false;
     run.main = waitmain(run.process.id());
     run.editor = run.main ? editorof(run.main) : nullptr;
     return run.editor != nullptr;
 }
 
-bool opencarrier(Session& run, const std::string& carrier, const std::string& passphrase)
-{
+bool opencarrier(Session& run, const std::string& carrier, const std::string& passphrase) {
     driver::Process handover;
-    if (!handover.start(driver::quote(carrier)))
-        return false;
+    if (!handover.start(driver::quote(carrier))) return false;
     DWORD copy = 0;
-    if (!answerpassphrase(0, passphrase, &copy))
-        return false;
-    if (!run.process.attach(copy))
-        return false;
+    if (!answerpassphrase(0, passphrase, &copy)) return false;
+    if (!run.process.attach(copy)) return false;
     run.main = waitmain(copy);
     run.editor = run.main ? editorof(run.main) : nullptr;
     return run.editor != nullptr;
 }
 
-std::string imagepath(const Session& run)
-{
+std::string imagepath(const Session& run) {
     char path[MAX_PATH] = {};
     DWORD size = sizeof path;
-    if (!QueryFullProcessImageNameA(run.process.handle(), 0, path, &size))
-        return "";
+    if (!QueryFullProcessImageNameA(run.process.handle(), 0, path, &size)) return "";
     return path;
 }
 
-void type(HWND editor, const std::string& ascii)
-{
+void type(HWND editor, const std::string& ascii) {
     for (char c : ascii) {
         if (c == '\n') {
             // The control takes Enter from the key press, as it arrives from the keyboard.
@@ -230,13 +196,11 @@ void type(HWND editor, const std::string& ascii)
     }
 }
 
-void insert(HWND editor, const std::string& cp950text)
-{
+void insert(HWND editor, const std::string& cp950text) {
     sendto(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(cp950text.c_str()));
 }
 
-std::string editortext(HWND editor)
-{
+std::string editortext(HWND editor) {
     // Across processes Wine answers WM_GETTEXTLENGTH for the rich-edit control with 0 in the
     // ANSI form and with too small a count for double-byte text in the UTF-16 form, and
     // WM_GETTEXT copies nothing into a buffer that is too small. So the text is fetched in
@@ -248,11 +212,9 @@ std::string editortext(HWND editor)
     for (size_t room = length + 1; copied == 0 && room < (length + 1) * 8; room *= 2) {
         buffer.assign(room, L'\0');
         SendMessageTimeoutW(editor, WM_GETTEXT, buffer.size(),
-                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL, ksend,
-                            &copied);
+                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL, ksend, &copied);
     }
-    if (copied == 0 || copied >= buffer.size())
-        return "";
+    if (copied == 0 || copied >= buffer.size()) return "";
     int bytes = WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), nullptr, 0,
                                     nullptr, nullptr);
     std::string out(static_cast<size_t>(bytes), '\0');
@@ -261,113 +223,94 @@ std::string editortext(HWND editor)
     return out;
 }
 
-void selection(HWND editor, DWORD& start, DWORD& end)
-{
+void selection(HWND editor, DWORD& start, DWORD& end) {
     auto both = static_cast<DWORD>(sendto(editor, EM_GETSEL, 0, 0));
     start = LOWORD(both);
     end = HIWORD(both);
 }
 
-void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers)
-{
+void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers) {
     driver::tofront(window);
     driver::sendkeys(key, modifiers);
 }
 
-void choose(HWND main, int id)
-{
+void choose(HWND main, int id) {
     // Queued with the sent messages rather than posted: those are handled first and in order,
     // so a message sent after this one is handled only when the command has run.
     SendNotifyMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
-void settle(HWND main)
-{
+void settle(HWND main) {
     driver::settle(main);
 }
 
-bool answerfiledialog(DWORD process, const std::string& path)
-{
+bool answerfiledialog(DWORD process, const std::string& path) {
     HWND dialog = waitdialogwith(process, kfilenamefield);
-    if (!dialog || !driver::setitemtext(dialog, kfilenamefield, path) || !driver::click(dialog, IDOK))
+    if (!dialog || !driver::setitemtext(dialog, kfilenamefield, path) ||
+        !driver::click(dialog, IDOK))
         return false;
     // A name that does not exist yet makes the dialog ask whether to create it.
     DWORD begin = GetTickCount();
     while (IsWindow(dialog)) {
         HWND box = findbox(process);
-        if (box && GetWindow(box, GW_OWNER) == dialog)
-            driver::click(box, IDYES);
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (box && GetWindow(box, GW_OWNER) == dialog) driver::click(box, IDYES);
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(kpoll);
     }
     return true;
 }
 
-bool cancelfiledialog(DWORD process)
-{
+bool cancelfiledialog(DWORD process) {
     HWND dialog = waitdialogwith(process, kfilenamefield);
     return dialog && driver::click(dialog, IDCANCEL) && waitdestroyed(dialog);
 }
 
-bool answernewpassphrase(DWORD process, const std::string& passphrase)
-{
+bool answernewpassphrase(DWORD process, const std::string& passphrase) {
     HWND dialog = waitdialogwith(process, IDC_PASSPHRASE2);
     return dialog && driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
            driver::setitemtext(dialog, IDC_PASSPHRASE2, passphrase) &&
            driver::click(dialog, IDC_PASSOK) && waitdestroyed(dialog);
 }
 
-bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner)
-{
+bool answerpassphrase(DWORD process, const std::string& passphrase, DWORD* owner) {
     HWND dialog = waitdialogwith(process, IDC_PASSPHRASE1, IDC_PASSPHRASE2);
-    if (!dialog)
-        return false;
-    if (owner)
-        *owner = driver::windowprocess(dialog);
+    if (!dialog) return false;
+    if (owner) *owner = driver::windowprocess(dialog);
     return driver::setitemtext(dialog, IDC_PASSPHRASE1, passphrase) &&
            driver::click(dialog, IDC_PASSOK) && waitdestroyed(dialog);
 }
 
-bool expectbox(DWORD process, const std::string& expected, int button, std::string* seen)
-{
+bool expectbox(DWORD process, const std::string& expected, int button, std::string* seen) {
     DWORD begin = GetTickCount();
     HWND box = nullptr;
     while (!(box = findbox(process))) {
-        if (GetTickCount() - begin > driver::kwait)
-            return false;
+        if (GetTickCount() - begin > driver::kwait) return false;
         Sleep(kpoll);
     }
     std::string text = driver::messagetext(box);
-    if (seen)
-        *seen = text;
-    if (text != expected)
-        return false;
+    if (seen) *seen = text;
+    if (text != expected) return false;
     return driver::click(box, button) && waitdestroyed(box);
 }
 
-bool nobox(DWORD process)
-{
+bool nobox(DWORD process) {
     return findbox(process) == nullptr;
 }
 
-bool readnote(const std::string& carrier, const std::string& passphrase, Note& note)
-{
+bool readnote(const std::string& carrier, const std::string& passphrase, Note& note) {
     try {
         FileEndData trailer(carrier, true);
         std::vector<unsigned char> data;
-        if (!trailer.found() || !trailer.read(data))
-            return false;
+        if (!trailer.found() || !trailer.read(data)) return false;
         SealedNote sealed;
-        if (!sealed.parse(data))
-            return false;
+        if (!sealed.parse(data)) return false;
         Plaintext key;
         key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
         sealed.setkey(key);
         Plaintext text;
-        if (!sealed.checkkey() || !sealed.gettext(text))
-            return false;
-        note.text.assign(text.size() ? reinterpret_cast<const char*>(text.data()) : "", text.size());
+        if (!sealed.checkkey() || !sealed.gettext(text)) return false;
+        note.text.assign(text.size() ? reinterpret_cast<const char*>(text.data()) : "",
+                         text.size());
         note.flags = sealed.flags();
         note.width = sealed.width();
         note.height = sealed.height();
@@ -378,10 +321,8 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
 }
 
 bool makecarrier(const std::string& program, const std::string& carrier,
-                 const std::string& passphrase, const Note& note)
-{
-    if (!CopyFileA(program.c_str(), carrier.c_str(), FALSE))
-        return false;
+                 const std::string& passphrase, const Note& note) {
+    if (!CopyFileA(program.c_str(), carrier.c_str(), FALSE)) return false;
     SealedNote sealed;
     Plaintext key;
     key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
@@ -402,12 +343,10 @@ bool makecarrier(const std::string& program, const std::string& carrier,
     }
 }
 
-bool waitfilegone(const std::string& path, DWORD timeout)
-{
+bool waitfilegone(const std::string& path, DWORD timeout) {
     DWORD begin = GetTickCount();
     while (driver::fileexists(path)) {
-        if (GetTickCount() - begin > timeout)
-            return false;
+        if (GetTickCount() - begin > timeout) return false;
         Sleep(kpoll);
     }
     return true;
@@ -417,18 +356,15 @@ bool waitfilegone(const std::string& path, DWORD timeout)
 
 namespace uitest {
 
-void startupforwindows()
-{
+void startupforwindows() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     startup();
     aesbuildtables();
 }
 
-void sealinto(Document& document, const char* text, const char* passphrase)
-{
+void sealinto(Document& document, const char* text, const char* passphrase) {
     Plaintext key;
     key.append(passphrase, static_cast<uint32_t>(std::strlen(passphrase) + 1));
     document.note().setkey(key);
@@ -437,8 +373,7 @@ void sealinto(Document& document, const char* text, const char* passphrase)
     document.note().settext(plain);
 }
 
-LocalWindow::LocalWindow(void (*prepare)(Document&)) : prepare(prepare)
-{
+LocalWindow::LocalWindow(void (*prepare)(Document&)) : prepare(prepare) {
     startupforwindows();
     ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
@@ -446,8 +381,7 @@ LocalWindow::LocalWindow(void (*prepare)(Document&)) : prepare(prepare)
     WaitForMultipleObjects(2, both, FALSE, driver::kwait);
 }
 
-LocalWindow::~LocalWindow()
-{
+LocalWindow::~LocalWindow() {
     if (main && IsWindow(main)) {
         SendMessageA(editor, EM_SETMODIFY, FALSE, 0);
         PostMessageA(main, WM_CLOSE, 0, 0);
@@ -457,12 +391,10 @@ LocalWindow::~LocalWindow()
     CloseHandle(ready);
 }
 
-DWORD WINAPI LocalWindow::run(void* context)
-{
+DWORD WINAPI LocalWindow::run(void* context) {
     auto self = static_cast<LocalWindow*>(context);
     auto document = std::make_unique<Document>();
-    if (self->prepare)
-        self->prepare(*document);
+    if (self->prepare) self->prepare(*document);
     MainWindow window(std::move(document));
     self->main = window.handle();
     self->editor = window.editor();
@@ -472,38 +404,32 @@ DWORD WINAPI LocalWindow::run(void* context)
         LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_ACCELERATORS));
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (Finder::instance().dialogmessage(&message))
-            continue;
-        if (TranslateAcceleratorA(self->main, accelerators, &message))
-            continue;
+        if (Finder::instance().dialogmessage(&message)) continue;
+        if (TranslateAcceleratorA(self->main, accelerators, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
     return 0;
 }
 
-bool grayed(HMENU popup, UINT id)
-{
+bool grayed(HMENU popup, UINT id) {
     return (GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
-HWND waitpopupmenu(DWORD timeout)
-{
+HWND waitpopupmenu(DWORD timeout) {
     driver::WindowQuery query;
     query.classname = "#32768";
     return driver::waitwindow(query, timeout);
 }
 
-HMENU openmenubar(HWND main, int position)
-{
+HMENU openmenubar(HWND main, int position) {
     static const char mnemonics[] = {'f', 'e', 'h'};
     PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, mnemonics[position]);
     HWND menu = waitpopupmenu();
     return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;
 }
 
-void closemenus(HWND main)
-{
+void closemenus(HWND main) {
     HWND menu = nullptr;
     while ((menu = waitpopupmenu(200)) != nullptr) {
         PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
@@ -518,32 +444,27 @@ void closemenus(HWND main)
 
 namespace uitest {
 
-void UiTest::SetUp()
-{
+void UiTest::SetUp() {
     // "Suite_Test_Case" from "Instance/Suite" and "Test/Case": short, and unique in a program.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string suite = test->test_suite_name();
     std::string name = suite.substr(suite.rfind('/') + 1) + "_" + test->name();
     for (char& c : name)
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     folder = preparefolder(name, exe);
     ASSERT_FALSE(folder.empty());
 }
 
-bool UiTest::makenote(const Note& note, const std::string& passphrase, const std::string& name)
-{
+bool UiTest::makenote(const Note& note, const std::string& passphrase, const std::string& name) {
     carrier = folder + name;
     return makecarrier(exe, carrier, passphrase, note);
 }
 
-bool UiTest::opennote(const Note& note, const std::string& passphrase, const std::string& name)
-{
+bool UiTest::opennote(const Note& note, const std::string& passphrase, const std::string& name) {
     return makenote(note, passphrase, name) && opencarrier(run, carrier, passphrase);
 }
 
-bool UiTest::startnew(const std::string& arguments)
-{
+bool UiTest::startnew(const std::string& arguments) {
     return start(run, exe, arguments);
 }
 
@@ -551,8 +472,7 @@ bool UiTest::startnew(const std::string& arguments)
 
 namespace uitest {
 
-std::vector<std::string> answerboxes(HWND main)
-{
+std::vector<std::string> answerboxes(HWND main) {
     std::vector<std::string> texts;
     for (int quiet = 0; quiet < 2;) {
         settle(main);

@@ -169,7 +169,7 @@ protected:
     // Starts exe in run with arguments: a new document unless the arguments say otherwise.
     bool startnew(const std::string& arguments = "");
 
-    std::string folder;   // ends in a backslash
+    std::string folder;  // ends in a backslash
     std::string exe;
     std::string carrier;  // the last one makenote made
     Session run;

@@ -45,8 +45,8 @@ LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         // Hushpad's editor style, mode and limit, so the yardstick does the same work per
         // character and only Hushpad's own steps make the difference.
         editor = CreateWindowExA(0, "RichEdit20A", nullptr,
-                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN |
-                                     ES_NOHIDESEL | ES_AUTOVSCROLL | ES_MULTILINE,
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
+                                     ES_AUTOVSCROLL | ES_MULTILINE,
                                  0, 0, client.right, client.bottom, window, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
         SendMessageA(editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
@@ -76,8 +76,8 @@ LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
     if (std::strstr(commandline, "-dlls")) {
-        for (const char* name : {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
-                                 "shell32.dll"})
+        for (const char* name :
+             {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "shell32.dll"})
             if (!LoadLibraryA(name)) return 1;
     }
     if (!LoadLibraryA("RichEd20.DLL")) return 1;
@@ -92,9 +92,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
     record.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     record.lpszClassName = classname;
     if (!RegisterClassExA(&record)) return 1;
-    HWND window = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, "baseline",
-                                  WS_OVERLAPPEDWINDOW, 0, 0, 480, 320, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window =
+        CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, "baseline", WS_OVERLAPPEDWINDOW, 0, 0,
+                        480, 320, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, SW_SHOW);
 

@@ -30,7 +30,8 @@ std::wstring notetext() {
         wchar_t number[16];
         wsprintfW(number, L"%05d", line % 100000);
         std::wstring row = number;
-        while (static_cast<int>(row.size()) < linewidth) row += body;
+        while (static_cast<int>(row.size()) < linewidth)
+            row += body;
         row.resize(linewidth);
         text += row;
         text += L"\r\n";
@@ -41,11 +42,11 @@ std::wstring notetext() {
 
 std::string noteutf8() {
     std::wstring wide = notetext();
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr,
+                        nullptr);
     return out;
 }
 

@@ -118,7 +118,8 @@ void removetempcopies(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "Hushpad-*.exe").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
-    do DeleteFileA((folder + data.cFileName).c_str());
+    do
+        DeleteFileA((folder + data.cFileName).c_str());
     while (FindNextFileA(find, &data));
     FindClose(find);
 }
@@ -132,7 +133,8 @@ double timehushpadopen(const std::string& carrier, const std::string& folder) {
     if (!dialog) fail("no passphrase dialog appeared");
     driver::Process copy;
     if (!copy.attach(driver::windowprocess(dialog))) fail("cannot open the temporary copy");
-    if (!driver::setitemtext(dialog, passphraseedit, passphrase)) fail("cannot type the passphrase");
+    if (!driver::setitemtext(dialog, passphraseedit, passphrase))
+        fail("cannot type the passphrase");
     double t0 = uibench::now();
     if (!driver::click(dialog, okbutton)) fail("cannot press OK");
     if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, t0))
@@ -156,7 +158,8 @@ void makecarrier(const std::string& program, const std::string& carrier) {
     note.setkey(key);
     note.settext(text);
     NamedTemporary tmp;
-    if (savecarrier(note, ProgramPart::wholefile(program.c_str()), carrier, tmp) != CarrierWrite::ok)
+    if (savecarrier(note, ProgramPart::wholefile(program.c_str()), carrier, tmp) !=
+        CarrierWrite::ok)
         fail("cannot write the benchmark carrier");
 }
 

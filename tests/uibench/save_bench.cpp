@@ -51,7 +51,7 @@ void savecommand(MainWindow& window) {
 // The read-back check is two steps of its own: reading the trailer back and comparing it, and
 // deciphering the note to prove the key opens it.
 enum Stage { textout, seal, copy, write, readback, keycheck, replace, stagecount };
-const char* const stagenames[stagecount] = {"text-out", "seal", "copy-program", "write-flush",
+const char* const stagenames[stagecount] = {"text-out",  "seal",      "copy-program", "write-flush",
                                             "read-back", "key-check", "replace"};
 
 // One save taken apart, stage by stage, in the order and with the calls the Save command makes.
