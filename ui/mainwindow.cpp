@@ -181,6 +181,7 @@ LRESULT MainWindow::oncreate() {
 }
 
 LRESULT MainWindow::ondestroy() {
+    clearownclipboard();
     PostQuitMessage(0);
     return 0;
 }
@@ -260,6 +261,9 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
         {IDM_ABOUT, &MainWindow::onabout},
         {IDM_SELECTALL, &MainWindow::onselectall},
+        {IDM_GOTO, &MainWindow::ongoto},
+        {IDM_TIMEDATE, &MainWindow::ontimedate},
+        {IDM_CLEARCLIPBOARD, &MainWindow::onclearclipboard},
     };
     for (const auto& command : commands) {
         if (command.id == id) {
