@@ -1,0 +1,86 @@
+// The keys a Notepad user presses without thinking, on a running Hushpad: F5 puts the time and
+// date in the user's short formats in place of the selection, as one undoable step, and nothing
+// on a read-only note; Ctrl+N is New and Ctrl+Shift+S is Save As.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "uitest.h"
+#include "../../container/sealednote.h"
+#include "../../ui/resource.h"
+
+using namespace uitest;
+
+namespace {
+
+// "time date" as the program writes it, in this process's (the same user's) formats.
+std::string stamp() {
+    char time[64] = "", date[128] = "";
+    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, sizeof time);
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof date);
+    return std::string(time) + " " + date;
+}
+
+bool waittext(HWND editor, const std::string& unlike) {
+    DWORD begin = GetTickCount();
+    while (editortext(editor) == unlike) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+using TimeDate = UiTest;
+using FileKeys = UiTest;
+
+TEST_F(TimeDate, F5ReplacesTheSelectionAndOneUndoTakesItBack) {
+    ASSERT_TRUE(startnew());
+    type(run.editor, "at: XX!");
+    SendMessageA(run.editor, EM_SETSEL, 4, 6);
+    // The minute may turn during the press: either side of it is right.
+    std::string before = stamp();
+    presskey(run.main, VK_F5);
+    ASSERT_TRUE(waittext(run.editor, "at: XX!"));
+    std::string after = stamp();
+    std::string got = editortext(run.editor);
+    EXPECT_TRUE(got == "at: " + before + "!" || got == "at: " + after + "!") << utf8(got);
+    DWORD start = 0, end = 0;
+    selection(run.editor, start, end);
+    // The caret follows the stamp, before the "!"; positions are characters, not CP950 bytes.
+    int characters = MultiByteToWideChar(CP_ACP, 0, got.c_str(), -1, nullptr, 0) - 1;
+    EXPECT_EQ(static_cast<DWORD>(characters - 1), end);
+
+    presskey(run.main, 'Z', {VK_CONTROL});
+    ASSERT_TRUE(waittext(run.editor, got));
+    EXPECT_EQ("at: XX!", editortext(run.editor));
+}
+
+TEST_F(TimeDate, NothingOnAReadOnlyNote) {
+    ASSERT_TRUE(opennote(Note{u8"唯讀", SealedNote::flagreadonly}, "ro"));
+    presskey(run.main, VK_F5);
+    settle(run.main);
+    EXPECT_EQ(cp950(u8"唯讀"), editortext(run.editor));
+}
+
+TEST_F(FileKeys, CtrlNIsNew) {
+    ASSERT_TRUE(startnew());
+    type(run.editor, "draft");
+    presskey(run.main, 'N', {VK_CONTROL});
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
+    settle(run.main);
+    EXPECT_EQ("", editortext(run.editor));
+}
+
+// A note with a carrier: Save would write there without a word, Save As asks where.
+TEST_F(FileKeys, CtrlShiftSIsSaveAs) {
+    ASSERT_TRUE(opennote(Note{u8"draft"}, "keys"));
+    presskey(run.main, 'S', {VK_CONTROL, VK_SHIFT});
+    std::string copy = folder + "copy.exe";
+    ASSERT_TRUE(answerfiledialog(run.id(), copy));
+    ASSERT_TRUE(waittitle(run.main, "Hushpad version 1.40: " + copy));
+    Note note;
+    ASSERT_TRUE(readnote(copy, "keys", note));
+    EXPECT_EQ("draft", note.text);
+}
+
+}  // namespace
