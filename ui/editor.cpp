@@ -161,10 +161,15 @@ bool fitsinplaceofselection(HWND editor, LONG added) {
     return length - selected + added <= textlimit;
 }
 
-// Keys with which the control itself cuts or copies hold Ctrl or Shift (Ctrl+C, Ctrl+X,
-// Ctrl+Insert, Shift+Delete).
-bool maycopykey(UINT message) {
-    return message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0);
+// WM_COPY or WM_CUT for the keys that copy or cut (Ctrl+C, Ctrl+Insert; Ctrl+X, Shift+Delete),
+// 0 for any other. Wine's control knows only the letters, Windows' all four.
+UINT copykey(WPARAM key) {
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_MENU) < 0) return 0;
+    if (control && !shift && (key == 'C' || key == VK_INSERT)) return WM_COPY;
+    if ((control && !shift && key == 'X') || (shift && !control && key == VK_DELETE)) return WM_CUT;
+    return 0;
 }
 
 }  // namespace
@@ -226,10 +231,17 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         return 0;
     }
     if (message == WM_NCDESTROY) RemovePropA(editor, editorproperty);
-    // Every cut or copy the control makes (the Edit commands send WM_CUT and WM_COPY, its own
-    // keys come as WM_KEYDOWN) changes the clipboard's sequence number while it runs; that number
-    // is what lets the end of the program tell its own text from anything copied later.
-    if (self && (message == WM_CUT || message == WM_COPY || maycopykey(message))) {
+    // The keys take the road of the Edit commands, so every cut or copy is one of these two
+    // messages, whatever the control's version knows of the keys.
+    if (self && message == WM_KEYDOWN) {
+        if (UINT road = copykey(wparam)) {
+            SendMessageA(editor, road, 0, 0);
+            return 0;
+        }
+    }
+    // A cut or copy changes the clipboard's sequence number while it runs; that number is what
+    // lets the end of the program tell its own text from anything copied later.
+    if (self && (message == WM_CUT || message == WM_COPY)) {
         DWORD before = GetClipboardSequenceNumber();
         LRESULT result = CallWindowProcA(richeditproc, editor, message, wparam, lparam);
         DWORD after = GetClipboardSequenceNumber();

@@ -55,9 +55,12 @@ TEST_F(TimeDate, F5ReplacesTheSelectionAndOneUndoTakesItBack) {
     EXPECT_EQ("at: XX!", editortext(run.editor));
 }
 
+// F5, and Shift+Delete, which Hushpad turns into Cut itself, leave a read-only note as it is.
 TEST_F(TimeDate, NothingOnAReadOnlyNote) {
     ASSERT_TRUE(opennote(Note{u8"唯讀", SealedNote::flagreadonly}, "ro"));
     presskey(run.main, VK_F5);
+    SendMessageA(run.editor, EM_SETSEL, 0, 1);
+    presskey(run.main, VK_DELETE, {VK_SHIFT});
     settle(run.main);
     EXPECT_EQ(cp950(u8"唯讀"), editortext(run.editor));
 }
