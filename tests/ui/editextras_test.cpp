@@ -7,6 +7,7 @@
 
 #include "uitest.h"
 #include "../../container/sealednote.h"
+#include "../../lifecycle/document.h"
 #include "../../ui/resource.h"
 
 using namespace uitest;
@@ -84,6 +85,63 @@ TEST_F(FileKeys, CtrlShiftSIsSaveAs) {
     Note note;
     ASSERT_TRUE(readnote(copy, "keys", note));
     EXPECT_EQ("draft", note.text);
+}
+
+// The keys show in the menus' texts, and 結束時清除剪貼簿 is a check mark, on until the user
+// turns it off, grayed nowhere; Time/Date is grayed on a read-only note. In the test process,
+// since Wine keeps menus private to their process.
+TEST(EditMenu, ShowsTheKeysAndTheClipboardSwitch) {
+    LocalWindow window;
+    ASSERT_TRUE(window.main);
+    const struct {
+        int position;
+        UINT id;
+        const char* text;
+    } items[] = {
+        {0, IDM_NEW, "新增\tCTRL+N"},
+        {0, IDM_SAVEAS, "另存新檔(&A)\tCTRL+SHIFT+S"},
+        {1, IDM_GOTO, "移至...\tCTRL+G"},
+        {1, IDM_TIMEDATE, "時間/日期\tF5"},
+    };
+    for (const auto& item : items) {
+        HMENU popup = openmenubar(window.main, item.position);
+        ASSERT_TRUE(popup);
+        char text[64] = "";
+        GetMenuStringA(popup, item.id, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(item.text, text);
+        closemenus(window.main);
+    }
+    for (bool on : {true, false}) {
+        HMENU edit = openmenubar(window.main, 1);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(on, (GetMenuState(edit, IDM_CLEARCLIPBOARD, MF_BYCOMMAND) & MF_CHECKED) != 0);
+        EXPECT_FALSE(grayed(edit, IDM_TIMEDATE));
+        closemenus(window.main);
+        choose(window.main, IDM_CLEARCLIPBOARD);
+        settle(window.main);
+    }
+    // Back to the default for the other tests of the prefix.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quorvel\\Hushpad", 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueA(key, "clearclipboard");
+        RegCloseKey(key);
+    }
+}
+
+void readonlynote(Document& document) {
+    sealinto(document, u8"唯讀", "ro");
+    document.note().setreadonly(true);
+}
+
+TEST(EditMenu, GraysTimeDateOnAReadOnlyNote) {
+    LocalWindow window(readonlynote);
+    ASSERT_TRUE(window.main);
+    HMENU edit = openmenubar(window.main, 1);
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(grayed(edit, IDM_TIMEDATE));
+    EXPECT_FALSE(grayed(edit, IDM_GOTO));
+    closemenus(window.main);
 }
 
 }  // namespace
