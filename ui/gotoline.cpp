@@ -22,9 +22,9 @@ void positiontext(HWND editor, Plaintext& wide) {
     // Room for the terminator and the final paragraph mark.
     wide.resize((length + 2) * 2);
     GETTEXTEX how{static_cast<DWORD>(wide.size()), GT_DEFAULT, 1200, nullptr, nullptr};
-    auto copied = static_cast<uint32_t>(SendMessageA(editor, EM_GETTEXTEX,
-                                                     reinterpret_cast<WPARAM>(&how),
-                                                     reinterpret_cast<LPARAM>(wide.data())));
+    auto copied =
+        static_cast<uint32_t>(SendMessageA(editor, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                                           reinterpret_cast<LPARAM>(wide.data())));
     // The final paragraph mark is not text.
     wide.resize((copied < length ? copied : length) * 2);
 }

@@ -54,9 +54,9 @@ enum class Road { menucopy, menucut, ctrlc, ctrlinsert, shiftdelete };
 struct ClipboardCase {
     const char* name;
     Road road;
-    bool othercopy;   // another program copies after the note did
-    bool settingoff;  // the user turned the clearing off in an earlier run
-    const char* left; // the clipboard's text after the end; null: emptied
+    bool othercopy;    // another program copies after the note did
+    bool settingoff;   // the user turned the clearing off in an earlier run
+    const char* left;  // the clipboard's text after the end; null: emptied
 };
 
 const ClipboardCase clipboardcases[] = {
