@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "uitest.h"
 #include "../../ui/resource.h"
@@ -54,9 +55,10 @@ enum class Road { menucopy, menucut, ctrlc, ctrlinsert, shiftdelete };
 struct ClipboardCase {
     const char* name;
     Road road;
-    bool othercopy;    // another program copies after the note did
-    bool settingoff;   // the user turned the clearing off in an earlier run
-    const char* left;  // the clipboard's text after the end; null: emptied
+    bool othercopy;       // another program copies after the note did
+    bool settingoff;      // the user turned the clearing off in an earlier run
+    const char* left;     // the clipboard's text after the end; null: emptied
+    bool logoff = false;  // ended by the end of the session instead of Exit
 };
 
 const ClipboardCase clipboardcases[] = {
@@ -67,6 +69,8 @@ const ClipboardCase clipboardcases[] = {
     {"ShiftDeleteIsEmptied", Road::shiftdelete, false, false, nullptr},
     {"AnotherProgramsCopyIsLeftAlone", Road::ctrlc, true, false, "not the note's"},
     {"SettingOffLeavesItAlone", Road::menucopy, false, true, "secret"},
+    // The system may end the process as soon as WM_ENDSESSION returns: emptied by then.
+    {"EndOfSessionEmptiesBeforeItReturns", Road::ctrlc, false, false, nullptr, true},
 };
 
 class ClipboardAtEnd : public UiTestWithParam<ClipboardCase> {
@@ -88,6 +92,23 @@ protected:
         DWORD code = 1;
         ASSERT_TRUE(run.process.wait(driver::kwait, code));
         EXPECT_EQ(0u, code);
+    }
+
+    // Ends the session as a log-off does: No to the question the query brings, then the end.
+    void logoffwithoutsaving() {
+        bool answered = false;
+        std::thread query([&] {
+            DWORD_PTR reply = 0;
+            answered = SendMessageTimeoutA(run.main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                           SMTO_NORMAL, driver::kwait, &reply) != 0 &&
+                       reply != 0;
+        });
+        EXPECT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
+        query.join();
+        ASSERT_TRUE(answered);
+        DWORD_PTR reply = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(run.main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                        SMTO_NORMAL, driver::kwait, &reply));
     }
 };
 
@@ -123,7 +144,10 @@ TEST_P(ClipboardAtEnd, EmptiesOnlyItsOwnText) {
     }
     ASSERT_TRUE(waitclipboard("secret")) << clipboardtext();
     if (c.othercopy) setclipboard("not the note's");
-    exitwithoutsaving();
+    if (c.logoff)
+        logoffwithoutsaving();
+    else
+        exitwithoutsaving();
     EXPECT_EQ(c.left ? c.left : "<none>", clipboardtext());
 }
 
