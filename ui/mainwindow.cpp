@@ -259,11 +259,11 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_FIND, &MainWindow::onfind},
         {IDM_FINDNEXT, &MainWindow::onfindnext},
         {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
-        {IDM_ABOUT, &MainWindow::onabout},
-        {IDM_SELECTALL, &MainWindow::onselectall},
         {IDM_GOTO, &MainWindow::ongoto},
         {IDM_TIMEDATE, &MainWindow::ontimedate},
         {IDM_CLEARCLIPBOARD, &MainWindow::onclearclipboard},
+        {IDM_ABOUT, &MainWindow::onabout},
+        {IDM_SELECTALL, &MainWindow::onselectall},
     };
     for (const auto& command : commands) {
         if (command.id == id) {
