@@ -235,7 +235,10 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
     // messages, whatever the control's version knows of the keys.
     if (self && message == WM_KEYDOWN) {
         if (UINT road = copykey(wparam)) {
-            SendMessageA(editor, road, 0, 0);
+            if (road == WM_CUT)
+                self->oncut();
+            else
+                self->oncopy();
             return 0;
         }
     }
@@ -407,6 +410,8 @@ void MainWindow::onredo() {
 }
 
 void MainWindow::oncut() {
+    // A read-only note keeps its text whichever control's version holds it.
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
     SendMessageA(editorcontrol, WM_CUT, 0, 0);
 }
 

@@ -138,7 +138,8 @@ private:
 
     // The editor control (editor.cpp).
     void createeditor();
-    // The control's procedure in front of the class's: sends every road to a paste to onpaste.
+    // The control's procedure in front of the class's: sends every road to a paste to onpaste
+    // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
     // Applies font to the editor and keeps it (the previous font is deleted once the new one is
     // in place). A null font leaves the editor's current font in place.
