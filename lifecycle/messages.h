@@ -47,4 +47,7 @@ inline constexpr char unusablepassphrase[] = "密碼含有無法使用的字元!
 inline constexpr char nomorematches[] = "No more matches.";
 inline constexpr char openlinkquestion[] = "要開啟這個連結嗎?\n\n";
 
+// Go To: a line number that names no line of the text.
+inline constexpr char linerange[] = "行號超出範圍。";
+
 }  // namespace text

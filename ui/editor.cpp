@@ -149,6 +149,29 @@ LONG controllength(const Plaintext& wide) {
     return length;
 }
 
+// Whether the editor still keeps to its limit when added positions take the selection's place.
+bool fitsinplaceofselection(HWND editor, LONG added) {
+    CHARRANGE selection{};
+    SendMessageA(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
+    LONG length = static_cast<LONG>(
+        SendMessageA(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+    // A whole-text selection also takes in the final paragraph mark, which is not text.
+    LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
+    return length - selected + added <= textlimit;
+}
+
+// WM_COPY or WM_CUT for the keys that copy or cut (Ctrl+C, Ctrl+Insert; Ctrl+X, Shift+Delete),
+// 0 for any other. Wine's control knows only the letters, Windows' all four.
+UINT copykey(WPARAM key) {
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_MENU) < 0) return 0;
+    if (control && !shift && (key == 'C' || key == VK_INSERT)) return WM_COPY;
+    if ((control && !shift && key == 'X') || (shift && !control && key == VK_DELETE)) return WM_CUT;
+    return 0;
+}
+
 }  // namespace
 
 void streamplaintext(HWND editor, const Plaintext& text, WPARAM format) {
@@ -187,6 +210,7 @@ void MainWindow::createeditor() {
     // Plain-text mode can only be switched on while the control is still empty.
     SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
     SendMessageA(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
+    clearclipboardatend = readsetting("clearclipboard", 1) != 0;
     SetPropA(editorcontrol, editorproperty, this);
     richeditproc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
@@ -207,6 +231,26 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         return 0;
     }
     if (message == WM_NCDESTROY) RemovePropA(editor, editorproperty);
+    // The keys take the road of the Edit commands, so every cut or copy is one of these two
+    // messages, whatever the control's version knows of the keys.
+    if (self && message == WM_KEYDOWN) {
+        if (UINT road = copykey(wparam)) {
+            if (road == WM_CUT)
+                self->oncut();
+            else
+                self->oncopy();
+            return 0;
+        }
+    }
+    // A cut or copy changes the clipboard's sequence number while it runs; that number is what
+    // lets the end of the program tell its own text from anything copied later.
+    if (self && (message == WM_CUT || message == WM_COPY)) {
+        DWORD before = GetClipboardSequenceNumber();
+        LRESULT result = CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+        DWORD after = GetClipboardSequenceNumber();
+        if (after != before) self->ownclipboard = after;
+        return result;
+    }
     return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
 }
 
@@ -328,6 +372,9 @@ void MainWindow::editmenurules(HMENU popup) {
     };
     for (const Rule& rule : rules)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, IDM_TIMEDATE, MF_BYCOMMAND | (writable ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(popup, IDM_CLEARCLIPBOARD,
+                  MF_BYCOMMAND | (clearclipboardatend ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void MainWindow::onpaste() {
@@ -339,16 +386,7 @@ void MainWindow::onpaste() {
     ClipboardText got = clipboardtext(window, wide, 2 * static_cast<SIZE_T>(textlimit));
     if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0)) return;
     bool fits = got == ClipboardText::taken;
-    if (fits) {
-        CHARRANGE selection{};
-        SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-        GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
-        LONG length = static_cast<LONG>(
-            SendMessageA(editorcontrol, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
-        // A whole-text selection also takes in the final paragraph mark, which is not text.
-        LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
-        fits = length - selected + controllength(wide) <= textlimit;
-    }
+    if (fits) fits = fitsinplaceofselection(editorcontrol, controllength(wide));
     if (!fits) {
         MessageBeep(MB_OK);
         return;
@@ -372,6 +410,8 @@ void MainWindow::onredo() {
 }
 
 void MainWindow::oncut() {
+    // A read-only note keeps its text whichever control's version holds it.
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
     SendMessageA(editorcontrol, WM_CUT, 0, 0);
 }
 
@@ -393,4 +433,36 @@ void MainWindow::onchoosefont() {
     if (!pickfont(window, face, size)) return;
     writefontsettings(face, size);
     setfont(makeeditorfont(face, size));
+}
+
+void MainWindow::ontimedate() {
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    char time[64] = "", date[128] = "";
+    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, sizeof time);
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof date);
+    std::string stamp = time;
+    stamp += ' ';
+    stamp += date;
+    int positions = MultiByteToWideChar(CP_ACP, 0, stamp.c_str(), -1, nullptr, 0) - 1;
+    if (!fitsinplaceofselection(editorcontrol, positions)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    SendMessageA(editorcontrol, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(stamp.c_str()));
+    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+}
+
+void MainWindow::onclearclipboard() {
+    clearclipboardatend = !clearclipboardatend;
+    writesetting("clearclipboard", clearclipboardatend ? 1 : 0);
+}
+
+void MainWindow::clearownclipboard() {
+    DWORD own = ownclipboard;
+    ownclipboard = 0;
+    // Another program's copy since then has a newer number and is left alone. What a clipboard
+    // history or another program took while the note was open is out of reach.
+    if (!clearclipboardatend || own == 0 || GetClipboardSequenceNumber() != own) return;
+    UniqueClipboard clipboard(OpenClipboard(window) != FALSE);
+    if (clipboard && GetClipboardSequenceNumber() == own) EmptyClipboard();
 }

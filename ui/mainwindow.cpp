@@ -181,6 +181,7 @@ LRESULT MainWindow::oncreate() {
 }
 
 LRESULT MainWindow::ondestroy() {
+    clearownclipboard();
     PostQuitMessage(0);
     return 0;
 }
@@ -258,6 +259,9 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_FIND, &MainWindow::onfind},
         {IDM_FINDNEXT, &MainWindow::onfindnext},
         {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
+        {IDM_GOTO, &MainWindow::ongoto},
+        {IDM_TIMEDATE, &MainWindow::ontimedate},
+        {IDM_CLEARCLIPBOARD, &MainWindow::onclearclipboard},
         {IDM_ABOUT, &MainWindow::onabout},
         {IDM_SELECTALL, &MainWindow::onselectall},
     };

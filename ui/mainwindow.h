@@ -87,6 +87,21 @@ private:
     void ondelete();
     void onselectall();
     void onchoosefont();
+    // Go To (gotoline.cpp): asks for a line of the text (its paragraphs, not the wrapped rows),
+    // prefilled with the caret's, and puts the caret at its start in view.
+    void ongoto();
+    // Time/Date: the local time and date in the user's short formats ("time date") in place of
+    // the selection, one undoable step; nothing for a read-only editor or past the text limit.
+    void ontimedate();
+    // Turns the clearing of the program's own clipboard text at the end on or off, remembered.
+    void onclearclipboard();
+    // Empties the clipboard when it still holds what the last cut or copy from the editor put
+    // there (its sequence number is unchanged) and the setting is on; then forgets it, so it
+    // runs once.
+    void clearownclipboard();
+    // The clipboard's sequence number right after the editor's last cut or copy; 0 for none.
+    DWORD ownclipboard = 0;
+    bool clearclipboardatend = true;
     // Find (findcommands.cpp). onfindnext is one find step: selects the match, or says "No more
     // matches." and puts the caret at the start. Before any Find it opens the Find dialog, since
     // there is nothing to search for yet.
@@ -123,7 +138,8 @@ private:
 
     // The editor control (editor.cpp).
     void createeditor();
-    // The control's procedure in front of the class's: sends every road to a paste to onpaste.
+    // The control's procedure in front of the class's: sends every road to a paste to onpaste
+    // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
     // Applies font to the editor and keeps it (the previous font is deleted once the new one is
     // in place). A null font leaves the editor's current font in place.

@@ -10,6 +10,7 @@
 #define IDD_ABOUT 105
 #define IDR_ACCELERATORS 106
 #define IDR_CONTEXTMENU 108
+#define IDD_GOTO 109
 
 // Passphrase dialog controls (the buttons are 3 and 4 on purpose: no standard Cancel ID, so
 // Escape does not close the dialogs).
@@ -22,6 +23,9 @@
 #define IDC_ABOUTOK 1
 #define IDC_LINKSITE 1003
 #define IDC_LINKISSUES 1004
+
+// Go To dialog controls.
+#define IDC_GOTOLINE 1010
 
 // File menu.
 #define IDM_NEW 57600
@@ -43,6 +47,9 @@
 #define IDM_FIND 57636
 #define IDM_FINDNEXT 57640
 #define IDM_CHOOSEFONT 40059
+#define IDM_GOTO 40090
+#define IDM_TIMEDATE 40091
+#define IDM_CLEARCLIPBOARD 40092
 #define IDM_SELECTALL 57642
 
 // Help menu.
