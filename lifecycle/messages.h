@@ -46,5 +46,7 @@ inline constexpr char unusablepassphrase[] = "密碼含有無法使用的字元!
 // The editor: Find, and a link that is neither web nor mail (the link follows on a new line).
 inline constexpr char nomorematches[] = "No more matches.";
 inline constexpr char openlinkquestion[] = "要開啟這個連結嗎?\n\n";
+// Replace All's count (a wsprintfA format: the number replaced).
+inline constexpr char replacedcount[] = "已取代 %u 個項目。";
 
 }  // namespace text

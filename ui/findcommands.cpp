@@ -1,23 +1,73 @@
-// The Find commands of the main window: opening the Find dialog, each find step, and the
-// dialog's requests.
+// The Find and Replace commands of the main window: opening their dialogs, each find step, and
+// the dialogs' requests.
+#include <cstring>
+#include <vector>
+
 #include "../lifecycle/messages.h"
+#include "editor.h"
 #include "finder.h"
 #include "mainwindow.h"
 
-void MainWindow::onfind() {
+namespace {
+
+// The selection as the dialogs' search text: true with it in field when it is one line that
+// fits the field's 255 bytes.
+bool onelineselection(HWND editor, const CHARRANGE& selection, std::vector<char>& field) {
+    LONG length = selection.cpMax - selection.cpMin;
+    if (length <= 0 || length > 255) return false;
+    // A double-byte character takes two bytes for its one position.
+    field.assign(static_cast<size_t>(length) * 2 + 1, '\0');
+    SendMessageA(editor, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(field.data()));
+    size_t bytes = std::strlen(field.data());
+    return bytes <= 255 && !std::strpbrk(field.data(), "\r\n");
+}
+
+// Whether wide (UTF-16LE) fits the editor's limit as its whole text: a CR LF pair takes one
+// position.
+bool fitseditor(HWND editor, const Plaintext& wide) {
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    size_t count = wide.size() / 2, length = count;
+    for (size_t i = 1; i < count; ++i)
+        if (units[i - 1] == L'\r' && units[i] == L'\n') --length;
+    return length <= static_cast<size_t>(SendMessageA(editor, EM_GETLIMITTEXT, 0, 0));
+}
+
+}  // namespace
+
+void MainWindow::opensearch(Finder::Dialog kind) {
     CHARRANGE selection{};
     SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    Finder::instance().open(window, editorcontrol, selection);
+    std::vector<char> field;
+    bool prefill = onelineselection(editorcontrol, selection, field);
+    Finder::instance().open(window, editorcontrol, selection, kind,
+                            prefill ? field.data() : nullptr);
+}
+
+void MainWindow::onfind() {
+    opensearch(Finder::Dialog::find);
+}
+
+void MainWindow::onreplace() {
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    opensearch(Finder::Dialog::replace);
 }
 
 void MainWindow::onfindnext() {
+    findstep(SearchWay::onward);
+}
+
+void MainWindow::onfindprevious() {
+    findstep(SearchWay::backward);
+}
+
+void MainWindow::findstep(SearchWay way) {
     Finder& finder = Finder::instance();
     if (!finder.ready()) {
         // Nothing has been asked for yet, so the useful answer to F3 is the question.
         onfind();
         return;
     }
-    if (finder.findnext() == -1) {
+    if ((way == SearchWay::backward ? finder.findprevious() : finder.findnext()) == -1) {
         MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
         SendMessageA(editorcontrol, EM_SETSEL, 0, 0);
         return;
@@ -26,7 +76,58 @@ void MainWindow::onfindnext() {
     SendMessageA(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
 }
 
+void MainWindow::replaceselection() {
+    Finder& finder = Finder::instance();
+    CHARRANGE selection{};
+    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    if (finder.ismatch(selection)) {
+        SendMessageA(editorcontrol, EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(finder.replacement()));
+        SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        // Past the replacement, so a replacement that holds the search text is not found again.
+        finder.continuefrom(selection.cpMax);
+    } else {
+        finder.continuefrom(selection.cpMin);
+    }
+    findstep(SearchWay::onward);
+}
+
+void MainWindow::replaceall() {
+    Plaintext wide, replaced;
+    getwidetext(editorcontrol, wide);
+    uint32_t count = Finder::instance().replaceall(wide, replaced);
+    wide.clear();
+    if (count == 0) {
+        MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
+        return;
+    }
+    if (!fitseditor(editorcontrol, replaced)) {
+        // Beyond the editor's limit, as a paste that does not fit: nothing changes.
+        MessageBeep(MB_OK);
+        return;
+    }
+    const wchar_t terminator = 0;
+    replaced.append(&terminator, sizeof terminator);
+    // One step on the undo list, in place of the whole text: select all, then put the text over
+    // the selection as a paste does.
+    SendMessageA(editorcontrol, EM_SETSEL, 0, -1);
+    SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
+    SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(replaced.data()));
+    SendMessageA(editorcontrol, EM_SETSEL, 0, 0);
+    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+    char message[64];
+    wsprintfA(message, text::replacedcount, static_cast<unsigned>(count));
+    MessageBoxA(nullptr, message, text::caption, MB_OK);
+}
+
 LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request) {
-    if (request.Flags & FR_FINDNEXT) onfindnext();
+    bool writable = !(GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY);
+    if (request.Flags & FR_FINDNEXT)
+        onfindnext();
+    else if ((request.Flags & FR_REPLACE) && writable)
+        replaceselection();
+    else if ((request.Flags & FR_REPLACEALL) && writable)
+        replaceall();
     return 0;
 }

@@ -257,6 +257,8 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_DELETE, &MainWindow::ondelete},
         {IDM_FIND, &MainWindow::onfind},
         {IDM_FINDNEXT, &MainWindow::onfindnext},
+        {IDM_FINDPREVIOUS, &MainWindow::onfindprevious},
+        {IDM_REPLACE, &MainWindow::onreplace},
         {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
         {IDM_ABOUT, &MainWindow::onabout},
         {IDM_SELECTALL, &MainWindow::onselectall},
