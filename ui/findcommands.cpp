@@ -22,14 +22,14 @@ bool onelineselection(HWND editor, const CHARRANGE& selection, std::vector<char>
     return bytes <= 255 && !std::strpbrk(field.data(), "\r\n");
 }
 
-// Whether wide (UTF-16LE) fits the editor's limit as its whole text: a CR LF pair takes one
-// position.
-bool fitseditor(HWND editor, const Plaintext& wide) {
+// The editor's position of code unit offset of wide (UTF-16LE, line breaks CR LF): a CR LF pair
+// takes one position.
+LONG controlposition(const Plaintext& wide, size_t offset) {
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
-    size_t count = wide.size() / 2, length = count;
-    for (size_t i = 1; i < count; ++i)
-        if (units[i - 1] == L'\r' && units[i] == L'\n') --length;
-    return length <= static_cast<size_t>(SendMessageA(editor, EM_GETLIMITTEXT, 0, 0));
+    size_t position = offset;
+    for (size_t i = 1; i < offset; ++i)
+        if (units[i - 1] == L'\r' && units[i] == L'\n') --position;
+    return static_cast<LONG>(position);
 }
 
 }  // namespace
@@ -95,26 +95,31 @@ void MainWindow::replaceselection() {
 void MainWindow::replaceall() {
     Plaintext wide, replaced;
     getwidetext(editorcontrol, wide);
-    uint32_t count = Finder::instance().replaceall(wide, replaced);
-    wide.clear();
+    size_t from = 0, to = 0;
+    uint32_t count = Finder::instance().replaceall(wide, replaced, from, to);
     if (count == 0) {
         MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
         return;
     }
-    if (!fitseditor(editorcontrol, replaced)) {
+    // Only the span from the first match to the last one is put back: the editor's cost grows
+    // with the text it takes out (under Wine with its square).
+    LONG start = controlposition(wide, from), end = controlposition(wide, to);
+    LONG length = controlposition(wide, wide.size() / 2);
+    LONG grown = length - (end - start) + controlposition(replaced, replaced.size() / 2);
+    wide.clear();
+    if (grown > static_cast<LONG>(SendMessageA(editorcontrol, EM_GETLIMITTEXT, 0, 0))) {
         // Beyond the editor's limit, as a paste that does not fit: nothing changes.
         MessageBeep(MB_OK);
         return;
     }
     const wchar_t terminator = 0;
     replaced.append(&terminator, sizeof terminator);
-    // One step on the undo list, in place of the whole text: select all, then put the text over
-    // the selection as a paste does.
-    SendMessageA(editorcontrol, EM_SETSEL, 0, -1);
+    // One step on the undo list: the span is selected and the new text put over the selection,
+    // as a paste does.
+    SendMessageA(editorcontrol, EM_SETSEL, start, end);
     SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
     SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(replaced.data()));
-    SendMessageA(editorcontrol, EM_SETSEL, 0, 0);
     SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
     char message[64];
     wsprintfA(message, text::replacedcount, static_cast<unsigned>(count));

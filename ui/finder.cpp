@@ -117,7 +117,8 @@ const char* Finder::replacement() const {
     return replacewith;
 }
 
-uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out) const {
+uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from,
+                            size_t& to) const {
     std::vector<wchar_t> pattern, with;
     widen(what, pattern);
     widen(replacewith, with);
@@ -153,13 +154,13 @@ uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out) const {
             at = position + 1;
             continue;
         }
-        if (replaced == 0) out.reserve(static_cast<uint32_t>(text.size()));
+        if (replaced == 0) from = copied = position;
         out.append(units + copied, static_cast<uint32_t>((position - copied) * 2));
         out.append(with.data(), static_cast<uint32_t>(with.size() * 2));
         ++replaced;
         copied = at = position + length;
     }
-    if (replaced) out.append(units + copied, static_cast<uint32_t>((count - copied) * 2));
+    if (replaced) to = copied;
     return replaced;
 }
 

@@ -40,12 +40,14 @@ public:
     void continuefrom(LONG position);
     // The Replace dialog's replacement text (ANSI code page, zero-terminated).
     const char* replacement() const;
-    // out (passed in empty) := text (UTF-16LE, line breaks CR LF) with every match of the search
-    // text, from the top, replaced by the replacement, with the semantics of EM_FINDTEXTEX:
-    // match case compares exactly, otherwise both sides are lowered; whole word takes only a
-    // match that is neither preceded nor followed by a word character (a letter, a digit, an
-    // ideograph or '_'). Returns how many were replaced; out stays empty for none.
-    uint32_t replaceall(const Plaintext& text, Plaintext& out) const;
+    // Replaces every match of the search text in text (UTF-16LE, line breaks CR LF), from the
+    // top, by the replacement, with the semantics of EM_FINDTEXTEX: match case compares exactly,
+    // otherwise both sides are lowered; whole word takes only a match that is neither preceded
+    // nor followed by a word character (a letter, a digit, an ideograph or '_'). Only the span
+    // from the first match's start to the last match's end changes: out (passed in empty) := that
+    // span replaced, and [from, to) := the span's code units in text. Returns how many were
+    // replaced; for none out stays empty and from, to are unchanged.
+    uint32_t replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const;
     // Whether open has ever given the component an editor to search.
     bool ready() const;
     // True for a live notification of the Find or Replace dialog (message number registered

@@ -58,6 +58,10 @@ const ReplaceCase replacecases[] = {
     {"WholeWord", "cat concat cats cat。", "cat", "貓", false, true, "貓 concat cats 貓。", 2},
     {"WholeWordChinese", "中文 中文字 中文", "中文", "漢語", false, true, "漢語 中文字 漢語", 2},
     {"AcrossLines", "一\r\n二一\r\n一", "一", "壹", false, false, "壹\r\n二壹\r\n壹", 3},
+    // Only the span from the first match to the last changes: it must land where the matches
+    // are, each line break taking one position of the editor.
+    {"BetweenOtherLines", "前言\r\n\r\n一二\r\n二一\r\n後記", "一", "壹", false, false,
+     "前言\r\n\r\n壹二\r\n二壹\r\n後記", 2},
     // Regression guard: a replacement holding the search text must not be found again.
     {"ReplacementHoldsTheText", "ab ab", "ab", "abab", false, false, "abab abab", 2},
     {"NoMatch", "天氣好", "雨", "雪", false, false, "天氣好", 0},
