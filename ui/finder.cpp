@@ -117,8 +117,7 @@ const char* Finder::replacement() const {
     return replacewith;
 }
 
-uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from,
-                            size_t& to) const {
+uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const {
     std::vector<wchar_t> pattern, with;
     widen(what, pattern);
     widen(replacewith, with);

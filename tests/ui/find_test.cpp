@@ -205,8 +205,8 @@ TEST_F(FindNext, ShiftF3GoesTheOtherWay) {
         bool shift;
         int start;
     };
-    const Step steps[] = {{false, 8}, {true, 0}, {false, 8}, {false, 18}, {true, 8}, {true, 0},
-                          {true, -1}, {false, 0}};
+    const Step steps[] = {{false, 8}, {true, 0}, {false, 8}, {false, 18},
+                          {true, 8},  {true, 0}, {true, -1}, {false, 0}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.start);
         SendMessageA(run.editor, EM_SETSEL, 1, 1);

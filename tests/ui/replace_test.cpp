@@ -52,7 +52,8 @@ struct ReplaceCase {
 };
 
 const ReplaceCase replacecases[] = {
-    {"Chinese", "天氣好，天氣很好。天氣", "天氣", "空氣", false, false, "空氣好，空氣很好。空氣", 3},
+    {"Chinese", "天氣好，天氣很好。天氣", "天氣", "空氣", false, false, "空氣好，空氣很好。空氣",
+     3},
     {"IgnoresCase", "Note note NOTE 筆記", "note", "記事", false, false, "記事 記事 記事 筆記", 3},
     {"MatchCase", "Note note NOTE 筆記", "note", "記事", true, false, "Note 記事 NOTE 筆記", 1},
     {"WholeWord", "cat concat cats cat。", "cat", "貓", false, true, "貓 concat cats 貓。", 2},
