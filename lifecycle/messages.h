@@ -46,6 +46,8 @@ inline constexpr char unusablepassphrase[] = "密碼含有無法使用的字元!
 // The editor: Find, and a link that is neither web nor mail (the link follows on a new line).
 inline constexpr char nomorematches[] = "No more matches.";
 inline constexpr char openlinkquestion[] = "要開啟這個連結嗎?\n\n";
+// Replace All's count (a wsprintfA format: the number replaced).
+inline constexpr char replacedcount[] = "已取代 %u 個項目。";
 
 // Go To: a line number that names no line of the text.
 inline constexpr char linerange[] = "行號超出範圍。";

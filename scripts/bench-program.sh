@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program benchmarks (-DHUSHPAD_BENCH=ON) into build/bench-win32 and runs them under
-# Wine: the start and the open of Hushpad.exe against a bare RichEdit program, and Save stage by
-# stage against its floor. Prints each figure as a ratio to its baseline (median of repetitions).
+# Wine: the start, the open and Replace All of Hushpad.exe against a bare RichEdit program, and
+# Save stage by stage against its floor. Prints each figure as a ratio to its baseline (median of
+# repetitions).
 # Usage: scripts/bench-program.sh [repetitions]   (default 7 for start, at most 5 for open/save)
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -369,6 +369,7 @@ void MainWindow::editmenurules(HMENU popup) {
         {IDM_COPY, selected},
         {IDM_CUT, selected && writable},
         {IDM_DELETE, selected && writable},
+        {IDM_REPLACE, writable},
     };
     for (const Rule& rule : rules)
         EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));

@@ -1,23 +1,73 @@
-// The Find commands of the main window: opening the Find dialog, each find step, and the
-// dialog's requests.
+// The Find and Replace commands of the main window: opening their dialogs, each find step, and
+// the dialogs' requests.
+#include <cstring>
+#include <vector>
+
 #include "../lifecycle/messages.h"
+#include "editor.h"
 #include "finder.h"
 #include "mainwindow.h"
 
-void MainWindow::onfind() {
+namespace {
+
+// The selection as the dialogs' search text: true with it in field when it is one line that
+// fits the field's 255 bytes.
+bool onelineselection(HWND editor, const CHARRANGE& selection, std::vector<char>& field) {
+    LONG length = selection.cpMax - selection.cpMin;
+    if (length <= 0 || length > 255) return false;
+    // A double-byte character takes two bytes for its one position.
+    field.assign(static_cast<size_t>(length) * 2 + 1, '\0');
+    SendMessageA(editor, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(field.data()));
+    size_t bytes = std::strlen(field.data());
+    return bytes <= 255 && !std::strpbrk(field.data(), "\r\n");
+}
+
+// The editor's position of code unit offset of wide (UTF-16LE, line breaks CR LF): a CR LF pair
+// takes one position.
+LONG controlposition(const Plaintext& wide, size_t offset) {
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    size_t position = offset;
+    for (size_t i = 1; i < offset; ++i)
+        if (units[i - 1] == L'\r' && units[i] == L'\n') --position;
+    return static_cast<LONG>(position);
+}
+
+}  // namespace
+
+void MainWindow::opensearch(Finder::Dialog kind) {
     CHARRANGE selection{};
     SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    Finder::instance().open(window, editorcontrol, selection);
+    std::vector<char> field;
+    bool prefill = onelineselection(editorcontrol, selection, field);
+    Finder::instance().open(window, editorcontrol, selection, kind,
+                            prefill ? field.data() : nullptr);
+}
+
+void MainWindow::onfind() {
+    opensearch(Finder::Dialog::find);
+}
+
+void MainWindow::onreplace() {
+    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    opensearch(Finder::Dialog::replace);
 }
 
 void MainWindow::onfindnext() {
+    findstep(SearchWay::onward);
+}
+
+void MainWindow::onfindprevious() {
+    findstep(SearchWay::backward);
+}
+
+void MainWindow::findstep(SearchWay way) {
     Finder& finder = Finder::instance();
     if (!finder.ready()) {
         // Nothing has been asked for yet, so the useful answer to F3 is the question.
         onfind();
         return;
     }
-    if (finder.findnext() == -1) {
+    if ((way == SearchWay::backward ? finder.findprevious() : finder.findnext()) == -1) {
         MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
         SendMessageA(editorcontrol, EM_SETSEL, 0, 0);
         return;
@@ -26,7 +76,63 @@ void MainWindow::onfindnext() {
     SendMessageA(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
 }
 
+void MainWindow::replaceselection() {
+    Finder& finder = Finder::instance();
+    CHARRANGE selection{};
+    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    if (finder.ismatch(selection)) {
+        SendMessageA(editorcontrol, EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(finder.replacement()));
+        SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        // Past the replacement, so a replacement that holds the search text is not found again.
+        finder.continuefrom(selection.cpMax);
+    } else {
+        finder.continuefrom(selection.cpMin);
+    }
+    findstep(SearchWay::onward);
+}
+
+void MainWindow::replaceall() {
+    Plaintext wide, replaced;
+    getwidetext(editorcontrol, wide);
+    size_t from = 0, to = 0;
+    uint32_t count = Finder::instance().replaceall(wide, replaced, from, to);
+    if (count == 0) {
+        MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
+        return;
+    }
+    // Only the span from the first match to the last one is put back: the editor's cost grows
+    // with the text it takes out (under Wine with its square).
+    LONG start = controlposition(wide, from), end = controlposition(wide, to);
+    LONG length = controlposition(wide, wide.size() / 2);
+    LONG grown = length - (end - start) + controlposition(replaced, replaced.size() / 2);
+    wide.clear();
+    if (grown > static_cast<LONG>(SendMessageA(editorcontrol, EM_GETLIMITTEXT, 0, 0))) {
+        // Beyond the editor's limit, as a paste that does not fit: nothing changes.
+        MessageBeep(MB_OK);
+        return;
+    }
+    const wchar_t terminator = 0;
+    replaced.append(&terminator, sizeof terminator);
+    // One step on the undo list: the span is selected and the new text put over the selection,
+    // as a paste does.
+    SendMessageA(editorcontrol, EM_SETSEL, start, end);
+    SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
+    SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(replaced.data()));
+    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+    char message[64];
+    wsprintfA(message, text::replacedcount, static_cast<unsigned>(count));
+    MessageBoxA(nullptr, message, text::caption, MB_OK);
+}
+
 LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request) {
-    if (request.Flags & FR_FINDNEXT) onfindnext();
+    bool writable = !(GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY);
+    if (request.Flags & FR_FINDNEXT)
+        onfindnext();
+    else if ((request.Flags & FR_REPLACE) && writable)
+        replaceselection();
+    else if ((request.Flags & FR_REPLACEALL) && writable)
+        replaceall();
     return 0;
 }

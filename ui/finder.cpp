@@ -1,7 +1,27 @@
-// The Find component: the modeless Find dialog and the search steps through the editor.
+// The Find component: the modeless Find and Replace dialogs, the search steps through the editor
+// and the text of Replace All.
 #include "finder.h"
 
+#include <cstring>
+#include <vector>
+
 #include "../lifecycle/startup.h"
+
+namespace {
+
+// The search record's text in UTF-16, as the editor compares it.
+void widen(const char* ansi, std::vector<wchar_t>& wide) {
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    wide.assign(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), n);
+    wide.pop_back();
+}
+
+bool iswordcharacter(wchar_t unit) {
+    return unit == L'_' || IsCharAlphaNumericW(unit);
+}
+
+}  // namespace
 
 Finder& Finder::instance() {
     static Finder finder;
@@ -20,21 +40,36 @@ Finder::Finder() {
     search.chrg.cpMax = -1;
 }
 
-void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection) {
+void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog which,
+                  const char* prefill) {
     request.hwndOwner = owner;
     target = editor;
     if (dialog) DestroyWindow(dialog);
+    dialog = nullptr;
     search.chrgText.cpMin = 0;
     search.chrgText.cpMax = 0;
     downfrom = selection.cpMin;
     upfrom = selection.cpMax;
-    request.Flags &= ~FR_DIALOGTERM;
-    dialog = FindTextA(&request);
+    if (prefill) {
+        std::strncpy(what, prefill, sizeof what - 1);
+        what[sizeof what - 1] = '\0';
+    }
+    // The Replace dialog may report its own idea of a direction; the Find dialog shows its own.
+    request.Flags = (request.Flags & ~(FR_DIALOGTERM | FR_DOWN)) | (finddown ? FR_DOWN : 0);
+    kind = which;
+    dialog = which == Dialog::replace ? ReplaceTextA(&request) : FindTextA(&request);
 }
 
 LONG Finder::findnext() {
+    return step(kind == Dialog::replace && dialog ? true : finddown);
+}
+
+LONG Finder::findprevious() {
+    return step(kind == Dialog::replace && dialog ? false : !finddown);
+}
+
+LONG Finder::step(bool down) {
     if (!target) return -1;
-    bool down = (request.Flags & FR_DOWN) != 0;
     if (down) {
         search.chrg.cpMin = downfrom;
         search.chrg.cpMax = -1;
@@ -46,8 +81,9 @@ LONG Finder::findnext() {
         search.chrg.cpMin = upfrom == -1 || upfrom > end ? end : upfrom;
         search.chrg.cpMax = 0;
     }
+    WPARAM options = (down ? FR_DOWN : 0) | (request.Flags & (FR_WHOLEWORD | FR_MATCHCASE));
     LONG found = static_cast<LONG>(
-        SendMessageA(target, EM_FINDTEXTEX, request.Flags & 7, reinterpret_cast<LPARAM>(&search)));
+        SendMessageA(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&search)));
     if (found == -1) {
         downfrom = 0;
         upfrom = -1;
@@ -62,6 +98,71 @@ CHARRANGE Finder::match() const {
     return search.chrgText;
 }
 
+bool Finder::ismatch(const CHARRANGE& range) const {
+    if (!target || !what[0] || range.cpMax <= range.cpMin) return false;
+    FINDTEXTEXA within{};
+    within.chrg = range;
+    within.lpstrText = what;
+    WPARAM options = FR_DOWN | (request.Flags & (FR_WHOLEWORD | FR_MATCHCASE));
+    LONG found = static_cast<LONG>(
+        SendMessageA(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&within)));
+    return found == range.cpMin && within.chrgText.cpMax == range.cpMax;
+}
+
+void Finder::continuefrom(LONG position) {
+    downfrom = position;
+}
+
+const char* Finder::replacement() const {
+    return replacewith;
+}
+
+uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const {
+    std::vector<wchar_t> pattern, with;
+    widen(what, pattern);
+    widen(replacewith, with);
+    if (pattern.empty()) return 0;
+    auto units = reinterpret_cast<const wchar_t*>(text.data());
+    size_t count = text.size() / 2, length = pattern.size();
+    if (count < length) return 0;
+    // Without match case both sides are compared lowered; lowering keeps every unit in place, so
+    // a match's position in the copy is its position in the text.
+    const wchar_t* haystack = units;
+    Plaintext lowered;
+    bool matchcase = (request.Flags & FR_MATCHCASE) != 0;
+    bool wholeword = (request.Flags & FR_WHOLEWORD) != 0;
+    if (!matchcase) {
+        lowered.append(text.data(), static_cast<uint32_t>(count * 2));
+        CharLowerBuffW(reinterpret_cast<wchar_t*>(lowered.data()), static_cast<DWORD>(count));
+        CharLowerBuffW(pattern.data(), static_cast<DWORD>(length));
+        haystack = reinterpret_cast<const wchar_t*>(lowered.data());
+    }
+    uint32_t replaced = 0;
+    size_t copied = 0, at = 0;
+    const wchar_t first = pattern[0];
+    while (at + length <= count) {
+        const wchar_t* hit = static_cast<const wchar_t*>(
+            std::wmemchr(haystack + at, first, count - length + 1 - at));
+        if (!hit) break;
+        size_t position = static_cast<size_t>(hit - haystack);
+        bool found = std::wmemcmp(hit, pattern.data(), length) == 0;
+        if (found && wholeword)
+            found = (position == 0 || !iswordcharacter(units[position - 1])) &&
+                    (position + length == count || !iswordcharacter(units[position + length]));
+        if (!found) {
+            at = position + 1;
+            continue;
+        }
+        if (replaced == 0) from = copied = position;
+        out.append(units + copied, static_cast<uint32_t>((position - copied) * 2));
+        out.append(with.data(), static_cast<uint32_t>(with.size() * 2));
+        ++replaced;
+        copied = at = position + length;
+    }
+    if (replaced) to = copied;
+    return replaced;
+}
+
 bool Finder::ready() const {
     return target != nullptr;
 }
@@ -72,6 +173,7 @@ bool Finder::isfindmessage(UINT message) {
         dialog = nullptr;
         return false;
     }
+    if (kind == Dialog::find) finddown = (request.Flags & FR_DOWN) != 0;
     return true;
 }
 

@@ -1,35 +1,61 @@
-// Finder: the process-wide Find component: the modeless Find dialog, its search record and the
-// search position that successive Find next steps move through the editor's text.
+// Finder: the process-wide Find component: the modeless Find or Replace dialog (one at a time),
+// their shared search record and the search position that successive Find next steps move
+// through the editor's text.
 #pragma once
 
 #include <windows.h>
 #include <commdlg.h>
 #include <richedit.h>
 
+#include <cstdint>
+
+#include "../container/plaintext.h"
+
 class Finder {
 public:
+    enum class Dialog { find, replace };
+
     // The one object, made at the first call.
     static Finder& instance();
 
-    // Opens a fresh Find dialog owned by owner (replacing one that is open) to search editor from
-    // the selection: downwards from its start, upwards from its end, so a match that is the
-    // selection itself is found first. The last search text and options are kept.
-    void open(HWND owner, HWND editor, const CHARRANGE& selection);
-    // One search step with the dialog's direction, whole word and match case: Down continues
-    // after the last match, Up before it. After a step that finds nothing the next one starts
-    // over at the top (Down) or the end (Up). Returns the match's start, or -1. Before any open
-    // there is nothing to search: -1.
+    // Opens a fresh Find or Replace dialog owned by owner (replacing whichever is open) to
+    // search editor from the selection: downwards from its start, upwards from its end, so a
+    // match that is the selection itself is found first. prefill, when not null, becomes the
+    // search text (at most 255 bytes are kept); otherwise the last search text stays. The
+    // options are kept.
+    void open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog kind,
+              const char* prefill);
+    // One search step: Down continues after the last match, Up before it. The direction is the
+    // Find dialog's, and always Down while the Replace dialog is open; findprevious goes the
+    // other way for this one step only. Whole word and match case are the dialog's. After a step
+    // that finds nothing the next one starts over at the top (Down) or the end (Up). Returns the
+    // match's start, or -1. Before any open there is nothing to search: -1.
     LONG findnext();
+    LONG findprevious();
     // The range of the last match.
     CHARRANGE match() const;
+    // Whether range of the editor is exactly one match of the search text and options.
+    bool ismatch(const CHARRANGE& range) const;
+    // The next downward step starts at position.
+    void continuefrom(LONG position);
+    // The Replace dialog's replacement text (ANSI code page, zero-terminated).
+    const char* replacement() const;
+    // Replaces every match of the search text in text (UTF-16LE, line breaks CR LF), from the
+    // top, by the replacement, with the semantics of EM_FINDTEXTEX: match case compares exactly,
+    // otherwise both sides are lowered; whole word takes only a match that is neither preceded
+    // nor followed by a word character (a letter, a digit, an ideograph or '_'). Only the span
+    // from the first match's start to the last match's end changes: out (passed in empty) := that
+    // span replaced, and [from, to) := the span's code units in text. Returns how many were
+    // replaced; for none out stays empty and from, to are unchanged.
+    uint32_t replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const;
     // Whether open has ever given the component an editor to search.
     bool ready() const;
-    // True for a live notification of the Find dialog (message number registered under
-    // "commdlg_FindReplace"); the dialog's closing notification makes it forget the dialog.
+    // True for a live notification of the Find or Replace dialog (message number registered
+    // under "commdlg_FindReplace"); the closing notification makes it forget the dialog.
     bool isfindmessage(UINT message);
     // Hands message to the open dialog (Tab, Enter, Escape); true when the dialog took it.
     bool dialogmessage(MSG* message);
-    // Flags of the dialog's search record (FR_DOWN, FR_WHOLEWORD, FR_MATCHCASE, ...).
+    // Flags of the dialogs' search record (FR_DOWN, FR_WHOLEWORD, FR_MATCHCASE, ...).
     DWORD flags() const;
 
     Finder(const Finder&) = delete;
@@ -37,13 +63,17 @@ public:
 
 private:
     Finder();
+    LONG step(bool down);
 
     HWND dialog = nullptr;
+    Dialog kind = Dialog::find;
     HWND target = nullptr;
     FINDREPLACEA request{};
     char what[256] = {};
     char replacewith[256] = {};
     FINDTEXTEXA search{};
+    // The Find dialog's direction; the Replace dialog has none of its own.
+    bool finddown = true;
     // Where the next step starts in each direction; -1 for Up is the end of the text.
     LONG downfrom = 0;
     LONG upfrom = -1;

@@ -258,6 +258,8 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_DELETE, &MainWindow::ondelete},
         {IDM_FIND, &MainWindow::onfind},
         {IDM_FINDNEXT, &MainWindow::onfindnext},
+        {IDM_FINDPREVIOUS, &MainWindow::onfindprevious},
+        {IDM_REPLACE, &MainWindow::onreplace},
         {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
         {IDM_GOTO, &MainWindow::ongoto},
         {IDM_TIMEDATE, &MainWindow::ontimedate},

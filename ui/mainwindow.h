@@ -16,6 +16,7 @@
 #include "../container/plaintext.h"
 #include "../lifecycle/document.h"
 #include "../lifecycle/handles.h"
+#include "finder.h"
 
 class MainWindow {
 public:
@@ -107,6 +108,19 @@ private:
     // there is nothing to search for yet.
     void onfind();
     void onfindnext();
+    // Replace, Find previous and the steps behind the dialogs (findcommands.cpp). The Find and
+    // Replace dialogs open with a one-line selection as their search text. onreplace does
+    // nothing for a read-only editor. onfindprevious is onfindnext in the other direction, for
+    // that one step. replaceselection replaces the selection when it is a match, then finds the
+    // next one downwards; replaceall replaces every match from the top as one undoable step and
+    // says how many (or "No more matches."); both leave a read-only editor alone.
+    void onreplace();
+    void onfindprevious();
+    enum class SearchWay { onward, backward };
+    void opensearch(Finder::Dialog kind);
+    void findstep(SearchWay way);
+    void replaceselection();
+    void replaceall();
     // Help.
     void onabout();
 

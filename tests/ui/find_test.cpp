@@ -189,6 +189,106 @@ TEST_F(FindDirection, TurnsAtTheMatchAndF3KeepsIt) {
     }
 }
 
+// Shift+F3 goes the other way for its one step; F3 afterwards keeps the dialog's direction.
+TEST_F(FindNext, ShiftF3GoesTheOtherWay) {
+    ASSERT_TRUE(startnew());
+    type(run.editor, "one two one three one");
+    SendMessageA(run.editor, EM_SETSEL, 0, 0);
+    choose(run.main, IDM_FIND);
+    HWND find = waitfind(run.id());
+    ASSERT_TRUE(find);
+    ASSERT_TRUE(driver::setitemtext(find, kfindfield, "one"));
+    findnext(run, find, 0, 3);
+    ASSERT_TRUE(driver::click(find, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(find));
+    struct Step {
+        bool shift;
+        int start;
+    };
+    const Step steps[] = {{false, 8}, {true, 0}, {false, 8}, {false, 18},
+                          {true, 8},  {true, 0}, {true, -1}, {false, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.start);
+        SendMessageA(run.editor, EM_SETSEL, 1, 1);
+        if (step.shift)
+            presskey(run.main, VK_F3, {VK_SHIFT});
+        else
+            presskey(run.main, VK_F3);
+        if (step.start < 0) {
+            ASSERT_TRUE(expectbox(run.id(), "No more matches."));
+            EXPECT_TRUE(waitselection(run.editor, 0, 0));
+        } else {
+            EXPECT_TRUE(waitselection(run.editor, step.start, step.start + 3));
+        }
+    }
+}
+
+struct PrefillCase {
+    const char* name;
+    char key;           // 'F' for Find, 'H' for Replace
+    const char* text;   // CP950
+    DWORD start, end;   // the selection when the dialog opens
+    const char* field;  // the search text the dialog shows
+};
+
+const PrefillCase prefillcases[] = {
+    {"FindTakesOneLine", 'F', "記事本 note", 0, 3, "記事本"},
+    {"ReplaceTakesOneLine", 'H', "記事本 note", 4, 8, "note"},
+    {"FindKeepsItsTextForTwoLines", 'F', "記事\r\n本", 0, 4, "last"},
+    {"ReplaceKeepsItsTextForTwoLines", 'H', "記事\r\n本", 1, 3, "last"},
+    {"NoSelectionKeepsTheText", 'F', "記事本", 1, 1, "last"},
+};
+
+class FindPrefill : public UiTestWithParam<PrefillCase> {};
+
+TEST_P(FindPrefill, OpensWithAOneLineSelection) {
+    const PrefillCase& c = GetParam();
+    ASSERT_TRUE(startnew());
+    insert(run.editor, c.text);
+    // The search text of an earlier search, which a selection that does not fit leaves alone.
+    choose(run.main, IDM_FIND);
+    HWND first = waitfind(run.id());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(driver::setitemtext(first, kfindfield, "last"));
+    ASSERT_TRUE(driver::click(first, IDOK));
+    ASSERT_TRUE(expectbox(run.id(), "No more matches."));
+    ASSERT_TRUE(driver::click(first, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(first));
+
+    SendMessageA(run.editor, EM_SETSEL, c.start, c.end);
+    presskey(run.main, c.key, {VK_CONTROL});
+    HWND dialog = waitfind(run.id(), first);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(c.key == 'H', GetDlgItem(dialog, 0x481) != nullptr);
+    EXPECT_EQ(c.field, driver::itemtext(dialog, kfindfield));
+}
+
+// A selection is taken up to the field's 255 bytes, and one byte more is not.
+TEST_F(FindDialog, KeepsItsTextForASelectionBeyondTheField) {
+    ASSERT_TRUE(startnew());
+    std::string longline;
+    for (int i = 0; i < 130; ++i)
+        longline += "字";
+    insert(run.editor, longline);
+    SendMessageA(run.editor, EM_SETSEL, 0, 127);
+    presskey(run.main, 'F', {VK_CONTROL});
+    HWND find = waitfind(run.id());
+    ASSERT_TRUE(find);
+    EXPECT_EQ(longline.substr(0, 254), driver::itemtext(find, kfindfield));
+    ASSERT_TRUE(driver::click(find, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(find));
+    SendMessageA(run.editor, EM_SETSEL, 0, 128);
+    presskey(run.main, 'F', {VK_CONTROL});
+    HWND again = waitfind(run.id(), find);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(longline.substr(0, 254), driver::itemtext(again, kfindfield));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindPrefill, testing::ValuesIn(prefillcases),
+                         [](const testing::TestParamInfo<PrefillCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(FindNext, BeforeAnyFindOpensTheFindDialog) {
     ASSERT_TRUE(startnew());
     type(run.editor, "nothing asked yet");

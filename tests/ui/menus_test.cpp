@@ -127,8 +127,9 @@ TEST_P(EditMenuRules, MenuBarGraysWhatCannotRunNow) {
     HMENU edit = openmenubar(window.main, 1);
     ASSERT_TRUE(edit);
     check(edit);
-    for (UINT id : {IDM_FIND, IDM_FINDNEXT, IDM_CHOOSEFONT})
+    for (UINT id : {IDM_FIND, IDM_FINDNEXT, IDM_FINDPREVIOUS, IDM_CHOOSEFONT})
         EXPECT_FALSE(grayed(edit, id)) << id;
+    EXPECT_EQ(GetParam().readonly, grayed(edit, IDM_REPLACE));
     closemenus(window.main);
 }
 

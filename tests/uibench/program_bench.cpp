@@ -4,7 +4,14 @@
 //          a bare Hushpad.exe (a new document) and for the baseline;
 //   open:  from pressing OK in the passphrase dialog of a carrier holding the benchmark note to
 //          the editor reporting the note's full length, against the baseline streaming the
-//          same text into its already shown editor when asked.
+//          same text into its already shown editor when asked;
+//   replaceall: in the note just opened, from pressing Replace All in the Replace dialog to
+//          the box that counts them, against the same baseline stream as the open. The search
+//          text is one paragraph's number (one match): Replace All takes the whole 4 M text out,
+//          searches it and puts back the span from the first match to the last, and under Wine
+//          taking a span of the editor's text out grows with its square (a 400,000-character
+//          span alone takes 12 s to 16 s), so the 100,000 matches all over the note would
+//          measure that for tens of minutes.
 // Usage: uibench_program [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line
 // per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>", and a
 // "diagnosis" line for the start; each figure line ends with the range of both sides' runs.
@@ -124,7 +131,38 @@ void removetempcopies(const std::string& folder) {
     FindClose(find);
 }
 
-double timehushpadopen(const std::string& carrier, const std::string& folder) {
+// Replace All in the open note of the process whose main window is main: paragraph 42's number,
+// "00042", becomes "XXXXX". From pressing the button to the box that counts them.
+double timereplaceall(HWND main, DWORD processid) {
+    const int replacecommand = 40070;
+    const int findfield = 0x480, replacefield = 0x481, replaceall = 0x401;
+    PostMessageA(main, WM_COMMAND, replacecommand, 0);
+    HWND dialog = nullptr;
+    double t0 = uibench::now();
+    while (!dialog && uibench::now() - t0 < patience) {
+        HWND found = driver::waitdialog(nullptr, processid, 200);
+        if (found && GetDlgItem(found, replacefield)) dialog = found;
+    }
+    if (!dialog) fail("no Replace dialog appeared");
+    if (!driver::setitemtext(dialog, findfield, "00042") ||
+        !driver::setitemtext(dialog, replacefield, "XXXXX"))
+        fail("cannot fill the Replace dialog");
+    t0 = uibench::now();
+    if (!driver::click(dialog, replaceall)) fail("cannot press Replace All");
+    HWND box = driver::waitmessagebox(processid, static_cast<DWORD>(patience * 1000));
+    double elapsed = uibench::now() - t0;
+    if (!box) fail("Replace All never said how many it replaced");
+    static bool told = false;
+    if (!told) {
+        std::printf("diagnosis replaceall says \"%s\"\n", driver::messagetext(box).c_str());
+        told = true;
+    }
+    return elapsed;
+}
+
+// replaceall, when not null, gets the time of Replace All in the opened note.
+double timehushpadopen(const std::string& carrier, const std::string& folder,
+                       double* replaceall = nullptr) {
     // The carrier hands over to a temporary copy beside it (the folder is portable) and ends;
     // the copy asks for the passphrase.
     driver::Process starter;
@@ -140,6 +178,11 @@ double timehushpadopen(const std::string& carrier, const std::string& folder) {
     if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, t0))
         fail("Hushpad's editor never held the whole note");
     double elapsed = uibench::now() - t0;
+    if (replaceall) {
+        HWND main = toplevel(copy.id(), "Hushpad::main", true);
+        if (!main) fail("Hushpad's window is not shown");
+        *replaceall = timereplaceall(main, copy.id());
+    }
     // Closing would first have to empty 4 MB out of the editor, which Wine does very slowly.
     copy.kill();
     DWORD code;
@@ -227,13 +270,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     Figure open{"open", {}, {}, 1.5};
+    // Well under a second where the stream takes several.
+    Figure replaceall{"replaceall", {}, {}, 0.1};
     int openruns = runs < 5 ? runs : 5;
     for (int run = 0; run < openruns; ++run) {
-        if (run % 2) open.hushpad.push_back(timehushpadopen(carrier, folder));
+        double replacing = 0;
+        if (run % 2) open.hushpad.push_back(timehushpadopen(carrier, folder, &replacing));
         open.baseline.push_back(timebaselineopen(baseline));
-        if (!(run % 2)) open.hushpad.push_back(timehushpadopen(carrier, folder));
+        if (!(run % 2)) open.hushpad.push_back(timehushpadopen(carrier, folder, &replacing));
+        replaceall.hushpad.push_back(replacing);
     }
+    replaceall.baseline = open.baseline;
     report(open);
+    report(replaceall);
     driver::removetree(folder);
     return 0;
 }
