@@ -47,4 +47,9 @@ inline constexpr char unusablepassphrase[] = "密碼含有無法使用的字元!
 inline constexpr char nomorematches[] = "No more matches.";
 inline constexpr char openlinkquestion[] = "要開啟這個連結嗎?\n\n";
 
+// The status bar: the caret's line and column (1-based, printf), the zoom, a read-only note.
+inline constexpr char statusposition[] = "第 %ld 行，第 %ld 欄";
+inline constexpr char statuszoom[] = "%d%%";
+inline constexpr char statusreadonly[] = "唯讀";
+
 }  // namespace text
