@@ -151,6 +151,8 @@ private:
     void onzoomreset();
     // At WM_CREATE, after the editor and its font: the status bar and the stored view settings.
     void createview();
+    // Whether the status bar is on (also while the window itself is not shown yet).
+    bool barshown() const;
     // percent clamped to 10..500; shown, stored and applied to the editor.
     void setzoom(int percent);
     // A Ctrl+wheel turn of delta (WHEEL_DELTA a notch) over the editor: one zoom step a notch.

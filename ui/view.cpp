@@ -5,7 +5,7 @@
 
 #include <climits>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "../lifecycle/messages.h"
 #include "fontsettings.h"
@@ -25,37 +25,54 @@ LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return static_cast<LONG>(SendMessageA(window, message, wparam, lparam));
 }
 
-bool isbreak(HWND editor, LONG position) {
-    char piece[4] = {};
-    TEXTRANGEA range{{position, position + 1}, piece};
-    send(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-    return piece[0] == '\r';
-}
-
-// The start of the paragraph holding position: back along the control's rows (wrapped rows
-// count there) until one follows a line break.
-LONG paragraphstart(HWND editor, LONG position) {
-    LONG row = send(editor, EM_EXLINEFROMCHAR, 0, position);
-    LONG start = send(editor, EM_LINEINDEX, static_cast<WPARAM>(row), 0);
-    while (row > 0 && start > 0 && !isbreak(editor, start - 1))
-        start = send(editor, EM_LINEINDEX, static_cast<WPARAM>(--row), 0);
-    return start < 0 ? 0 : start;
-}
-
-// How many line breaks lie in [from, to). A break is one position and the byte 0x0D, which no
-// double-byte character of the ANSI code page holds.
-LONG countbreaks(HWND editor, LONG from, LONG to) {
-    const LONG chunk = 0x10000;
-    std::vector<char> buffer(static_cast<size_t>(chunk) * 2 + 2);
-    LONG count = 0;
+// The line breaks in [from, to) are counted into count, and the position just after the last
+// of them goes to after (left alone when there is none). A break is one position and the byte
+// 0x0D, which no double-byte character of the ANSI code page holds.
+void scanbreaks(HWND editor, LONG from, LONG to, LONG& count, LONG& after) {
+    // On the stack: the bar follows a paste or a typed key, and running out of memory there
+    // would report a failure of an edit that has succeeded.
+    const LONG chunk = 0x4000;
+    char buffer[chunk * 2 + 2];
     for (LONG at = from; at < to; at += chunk) {
         LONG end = to - at < chunk ? to : at + chunk;
-        TEXTRANGEA range{{at, end}, buffer.data()};
+        TEXTRANGEA range{{at, end}, buffer};
         LONG bytes = send(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-        for (LONG i = 0; i < bytes; ++i)
-            count += buffer[static_cast<size_t>(i)] == '\r';
+        // Positions advance by character, bytes by one or two.
+        LONG position = at;
+        for (LONG i = 0; i < bytes; ++i, ++position) {
+            auto byte = static_cast<unsigned char>(buffer[i]);
+            if (byte == '\r') {
+                ++count;
+                after = position + 1;
+            } else if (IsDBCSLeadByte(byte) && i + 1 < bytes) {
+                ++i;
+            }
+        }
     }
-    return count;
+}
+
+// The start of the paragraph holding position: read backwards until a line break.
+LONG paragraphstart(HWND editor, LONG position) {
+    const LONG step = 1024;
+    for (LONG to = position; to > 0;) {
+        LONG from = to > step ? to - step : 0;
+        LONG count = 0, after = -1;
+        scanbreaks(editor, from, to, count, after);
+        if (after >= 0) return after;
+        to = from;
+    }
+    return 0;
+}
+
+// Sets the text of part unless it already shows it: each setting repaints the bar.
+void setpart(HWND bar, int part, const char* text) {
+    char shown[64] = {};
+    LONG length = LOWORD(send(bar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0));
+    if (length < static_cast<LONG>(sizeof shown)) {
+        send(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(shown));
+        if (std::strcmp(shown, text) == 0) return;
+    }
+    send(bar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
 }
 
 int clampzoom(int percent) {
@@ -79,9 +96,15 @@ void MainWindow::createview() {
     layout(client.right, client.bottom);
 }
 
+bool MainWindow::barshown() const {
+    return statusbar && (GetWindowLongA(statusbar, GWL_STYLE) & WS_VISIBLE);
+}
+
+// The editor gets its final height before the note's text goes in: Wine lays the whole text out
+// again whenever the control's size changes, seconds for the largest note.
 void MainWindow::layout(int width, int height) {
     int bar = 0;
-    if (statusbar && IsWindowVisible(statusbar)) {
+    if (barshown()) {
         // The bar places itself at the bottom of its parent on WM_SIZE.
         send(statusbar, WM_SIZE, 0, 0);
         RECT own{};
@@ -106,7 +129,7 @@ void MainWindow::onwordwrap() {
 }
 
 void MainWindow::onstatusbar() {
-    bool shown = !IsWindowVisible(statusbar);
+    bool shown = !barshown();
     ShowWindow(statusbar, shown ? SW_SHOW : SW_HIDE);
     writesetting("statusbar", shown ? 1 : 0);
     RECT client{};
@@ -146,7 +169,7 @@ void MainWindow::setzoom(int percent) {
 
 void MainWindow::viewmenurules(HMENU popup) {
     CheckMenuItem(popup, IDM_WORDWRAP, MF_BYCOMMAND | (wordwrap ? MF_CHECKED : MF_UNCHECKED));
-    bool shown = statusbar && IsWindowVisible(statusbar);
+    bool shown = barshown();
     CheckMenuItem(popup, IDM_STATUSBAR, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
     EnableMenuItem(popup, IDM_ZOOMIN, MF_BYCOMMAND | (zoom < mostzoom ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, IDM_ZOOMOUT, MF_BYCOMMAND | (zoom > leastzoom ? MF_ENABLED : MF_GRAYED));
@@ -207,7 +230,7 @@ LRESULT MainWindow::oneditorchange() {
 }
 
 void MainWindow::updatestatus() {
-    if (!statusbar || !IsWindowVisible(statusbar)) return;
+    if (!barshown()) return;
     statuspending = editing > 0;
     if (statuspending) return;
     CHARRANGE selection{};
@@ -223,25 +246,28 @@ void MainWindow::updatestatus() {
                 caret = selection.cpMin;
         }
     }
-    LONG start = paragraphstart(editorcontrol, caret);
     if (!known || changedfrom < knownstart) {
         knownstart = 0;
         knownline = 0;
     }
-    if (start >= knownstart)
-        knownline += countbreaks(editorcontrol, knownstart, start);
-    else
-        knownline -= countbreaks(editorcontrol, start, knownstart);
-    knownstart = start;
+    if (caret >= knownstart) {
+        // Typing and moving on stay near the last start: only the text between is read.
+        scanbreaks(editorcontrol, knownstart, caret, knownline, knownstart);
+    } else {
+        LONG back = 0, ignored = 0;
+        scanbreaks(editorcontrol, caret, knownstart, back, ignored);
+        knownline -= back;
+        knownstart = paragraphstart(editorcontrol, caret);
+    }
     known = true;
     changedfrom = LONG_MAX;
 
     char part[64];
     std::snprintf(part, sizeof part, text::statusposition, static_cast<long>(knownline + 1),
-                  static_cast<long>(caret - start + 1));
-    send(statusbar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(part));
+                  static_cast<long>(caret - knownstart + 1));
+    setpart(statusbar, 0, part);
     std::snprintf(part, sizeof part, text::statuszoom, zoom);
-    send(statusbar, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(part));
+    setpart(statusbar, 1, part);
     bool readonly = (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
-    send(statusbar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>(readonly ? text::statusreadonly : ""));
+    setpart(statusbar, 2, readonly ? text::statusreadonly : "");
 }

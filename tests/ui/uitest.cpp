@@ -425,7 +425,7 @@ HWND waitpopupmenu(DWORD timeout) {
 }
 
 HMENU openmenubar(HWND main, int position) {
-    static const char mnemonics[] = {'f', 'e', 'h'};
+    static const char mnemonics[] = {'f', 'e', 'v', 'h'};
     PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, mnemonics[position]);
     HWND menu = waitpopupmenu();
     return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;

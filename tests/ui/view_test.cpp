@@ -294,3 +294,37 @@ TEST_F(StatusBar, EditorAndBarFillTheWindow) {
     choose(run.main, IDM_STATUSBAR);
     fits(true);
 }
+
+namespace {
+
+bool checked(HMENU popup, UINT id) {
+    return (GetMenuState(popup, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+}  // namespace
+
+// The View popup, third on the menu bar, checks what is on and grays the zoom at its ends.
+// In-process: Wine keeps menus private to their process.
+TEST_F(StatusBar, ViewMenuShowsTheSettings) {
+    writesetting("zoom", 500);
+    LocalWindow window;
+    ASSERT_TRUE(window.main);
+    HMENU view = openmenubar(window.main, 2);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(checked(view, IDM_WORDWRAP));
+    EXPECT_TRUE(checked(view, IDM_STATUSBAR));
+    EXPECT_TRUE(grayed(view, IDM_ZOOMIN));
+    EXPECT_FALSE(grayed(view, IDM_ZOOMOUT));
+    closemenus(window.main);
+
+    choose(window.main, IDM_WORDWRAP);
+    choose(window.main, IDM_STATUSBAR);
+    choose(window.main, IDM_ZOOMRESET);
+    settle(window.main);
+    view = openmenubar(window.main, 2);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(checked(view, IDM_WORDWRAP));
+    EXPECT_FALSE(checked(view, IDM_STATUSBAR));
+    EXPECT_FALSE(grayed(view, IDM_ZOOMIN));
+    closemenus(window.main);
+}
