@@ -175,10 +175,12 @@ private:
     bool wordwrap = true;
     int zoom = 100;
     int wheelrest = 0;
-    // Known: knownline line breaks lie before position knownstart. Valid while every change since
-    // lies at or after it: changedfrom is the lowest position a change may have touched.
+    // Known: knownline line breaks lie before position knownstart, and none from there to
+    // scannedto. Valid while every change since lies at or after knownstart: changedfrom is the
+    // lowest position a change may have touched.
     bool known = false;
     LONG knownstart = 0;
+    LONG scannedto = 0;
     LONG knownline = 0;
     LONG changedfrom = 0;
     int editing = 0;

@@ -175,14 +175,14 @@ void MainWindow::viewmenurules(HMENU popup) {
     EnableMenuItem(popup, IDM_ZOOMOUT, MF_BYCOMMAND | (zoom > leastzoom ? MF_ENABLED : MF_GRAYED));
 }
 
-bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM lparam) {
+bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM) {
     CHARRANGE selection{};
     LONG floor = 0;
-    bool control = GetKeyState(VK_CONTROL) < 0;
     switch (message) {
     case WM_CHAR:
     case WM_IME_CHAR:
     case WM_KEYDOWN: {
+        bool control = GetKeyState(VK_CONTROL) < 0;
         if (message == WM_KEYDOWN && wparam != VK_BACK && wparam != VK_DELETE &&
             wparam != VK_RETURN && !(control && (wparam == 'X' || wparam == 'Z' || wparam == 'Y')))
             return false;
@@ -215,7 +215,6 @@ bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM lparam) {
     default:
         return false;
     }
-    (void)lparam;
     if (floor < changedfrom) changedfrom = floor;
     return true;
 }
@@ -249,16 +248,21 @@ void MainWindow::updatestatus() {
     if (!known || changedfrom < knownstart) {
         knownstart = 0;
         knownline = 0;
+        scannedto = 0;
+    } else if (changedfrom < scannedto) {
+        scannedto = changedfrom;
     }
     if (caret >= knownstart) {
-        // Typing and moving on stay near the last start: only the text between is read.
-        scanbreaks(editorcontrol, knownstart, caret, knownline, knownstart);
+        // Typing and moving on stay near the last position: only the text between is read.
+        LONG from = scannedto > knownstart && scannedto <= caret ? scannedto : knownstart;
+        scanbreaks(editorcontrol, from, caret, knownline, knownstart);
     } else {
         LONG back = 0, ignored = 0;
         scanbreaks(editorcontrol, caret, knownstart, back, ignored);
         knownline -= back;
         knownstart = paragraphstart(editorcontrol, caret);
     }
+    scannedto = caret;
     known = true;
     changedfrom = LONG_MAX;
 
