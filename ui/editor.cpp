@@ -182,7 +182,8 @@ void MainWindow::createeditor() {
                                     client.right - client.left, client.bottom - client.top, window,
                                     nullptr, GetModuleHandleA(nullptr), nullptr);
     LRESULT mask = SendMessageA(editorcontrol, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
+    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0,
+                 mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
     SendMessageA(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
     SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);

@@ -35,11 +35,11 @@ bool waitstatus(HWND status, int part, const std::string& expected, std::string*
     return now == expected;
 }
 
-#define EXPECT_STATUS(status, part, expected)                                                  \
-    do {                                                                                       \
-        std::string seen;                                                                      \
-        EXPECT_TRUE(waitstatus(status, part, expected, &seen))                                 \
-            << "expected " << utf8(expected) << ", shown " << utf8(seen);                      \
+#define EXPECT_STATUS(status, part, expected)                                                      \
+    do {                                                                                           \
+        std::string seen;                                                                          \
+        EXPECT_TRUE(waitstatus(status, part, expected, &seen))                                     \
+            << "expected " << utf8(expected) << ", shown " << utf8(seen);                          \
     } while (0)
 
 LRESULT sendto(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ZoomKeys,
     ::testing::Values(ZoomCase{"plus", 100, VK_OEM_PLUS, 110}, ZoomCase{"add", 100, VK_ADD, 110},
                       ZoomCase{"minus", 100, VK_OEM_MINUS, 90},
-                      ZoomCase{"subtract", 100, VK_SUBTRACT, 90},
-                      ZoomCase{"zero", 250, '0', 100}, ZoomCase{"wheelup", 100, 0, 110},
-                      ZoomCase{"wheeldown", 100, 1, 90}, ZoomCase{"topmost", 500, VK_ADD, 500},
+                      ZoomCase{"subtract", 100, VK_SUBTRACT, 90}, ZoomCase{"zero", 250, '0', 100},
+                      ZoomCase{"wheelup", 100, 0, 110}, ZoomCase{"wheeldown", 100, 1, 90},
+                      ZoomCase{"topmost", 500, VK_ADD, 500},
                       ZoomCase{"least", 10, VK_SUBTRACT, 10}),
     [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
 
