@@ -52,4 +52,9 @@ inline constexpr char replacedcount[] = "已取代 %u 個項目。";
 // Go To: a line number that names no line of the text.
 inline constexpr char linerange[] = "行號超出範圍。";
 
+// The status bar: the caret's line and column (1-based, printf), the zoom, a read-only note.
+inline constexpr char statusposition[] = "第 %ld 行，第 %ld 欄";
+inline constexpr char statuszoom[] = "%d%%";
+inline constexpr char statusreadonly[] = "唯讀";
+
 }  // namespace text

@@ -21,8 +21,8 @@
 
 namespace {
 
-const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
-                          ES_AUTOVSCROLL | ES_MULTILINE;
+const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN |
+                          ES_NOHIDESEL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
 const LONG textlimit = 0x400000;
 const char editorproperty[] = "Hushpad::editor";
 
@@ -205,7 +205,8 @@ void MainWindow::createeditor() {
                                     client.right - client.left, client.bottom - client.top, window,
                                     nullptr, GetModuleHandleA(nullptr), nullptr);
     LRESULT mask = SendMessageA(editorcontrol, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0, mask | ENM_LINK | ENM_MOUSEEVENTS);
+    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0,
+                 mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
     SendMessageA(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
     SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
@@ -230,6 +231,16 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         }
         return 0;
     }
+    // The control zooms itself on Ctrl+wheel; the window's zoom keeps the bar and the setting
+    // in step.
+    if (self && message == WM_MOUSEWHEEL && (GET_KEYSTATE_WPARAM(wparam) & MK_CONTROL)) {
+        try {
+            self->onwheelzoom(GET_WHEEL_DELTA_WPARAM(wparam));
+        } catch (...) {
+            showerror(text::nomemory);
+        }
+        return 0;
+    }
     if (message == WM_NCDESTROY) RemovePropA(editor, editorproperty);
     // The keys take the road of the Edit commands, so every cut or copy is one of these two
     // messages, whatever the control's version knows of the keys.
@@ -242,16 +253,27 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
             return 0;
         }
     }
+    bool edit = self && self->noteedit(message, wparam, lparam);
+    if (edit) ++self->editing;
     // A cut or copy changes the clipboard's sequence number while it runs; that number is what
     // lets the end of the program tell its own text from anything copied later.
-    if (self && (message == WM_CUT || message == WM_COPY)) {
-        DWORD before = GetClipboardSequenceNumber();
-        LRESULT result = CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+    bool copying = self && (message == WM_CUT || message == WM_COPY);
+    DWORD before = copying ? GetClipboardSequenceNumber() : 0;
+    LRESULT result = CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+    if (copying) {
         DWORD after = GetClipboardSequenceNumber();
         if (after != before) self->ownclipboard = after;
-        return result;
     }
-    return CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+    // The status waits for the end of an edit: the control reports the new selection before it
+    // is done with the text.
+    if (edit && --self->editing == 0 && self->statuspending) {
+        try {
+            self->updatestatus();
+        } catch (...) {
+            showerror(text::nomemory);
+        }
+    }
+    return result;
 }
 
 void getwidetext(HWND editor, Plaintext& wide) {
@@ -291,6 +313,7 @@ void MainWindow::setmodified(bool on) {
 
 void MainWindow::setreadonly(bool on) {
     SendMessageA(editorcontrol, EM_SETREADONLY, on ? TRUE : FALSE, 0);
+    updatestatus();
 }
 
 int MainWindow::textlength() const {

@@ -156,6 +156,8 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY:
         return onnotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_COMMAND:
+        if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol)
+            return oneditorchange();
         return oncommand(LOWORD(wparam));
     case WM_INITMENUPOPUP:
         return oninitmenupopup(reinterpret_cast<HMENU>(wparam), LOWORD(lparam));
@@ -176,6 +178,7 @@ LRESULT MainWindow::oncreate() {
     int size = 0;
     readfontsettings(face, size);
     setfont(makeeditorfont(face, size));
+    createview();
     RedrawWindow(editorcontrol, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return 0;
 }
@@ -187,7 +190,7 @@ LRESULT MainWindow::ondestroy() {
 }
 
 LRESULT MainWindow::onsize(int width, int height) {
-    MoveWindow(editorcontrol, 0, 0, width, height, TRUE);
+    layout(width, height);
     return 0;
 }
 
@@ -225,6 +228,8 @@ LRESULT MainWindow::onnotify(const NMHDR& header) {
             showcontextmenu(point);
             return 1;
         }
+    } else if (header.code == EN_SELCHANGE) {
+        updatestatus();
     } else if (header.code == EN_LINK) {
         auto& link = reinterpret_cast<const ENLINK&>(header);
         if (link.msg == WM_LBUTTONDOWN) {
@@ -264,6 +269,11 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_GOTO, &MainWindow::ongoto},
         {IDM_TIMEDATE, &MainWindow::ontimedate},
         {IDM_CLEARCLIPBOARD, &MainWindow::onclearclipboard},
+        {IDM_WORDWRAP, &MainWindow::onwordwrap},
+        {IDM_STATUSBAR, &MainWindow::onstatusbar},
+        {IDM_ZOOMIN, &MainWindow::onzoomin},
+        {IDM_ZOOMOUT, &MainWindow::onzoomout},
+        {IDM_ZOOMRESET, &MainWindow::onzoomreset},
         {IDM_ABOUT, &MainWindow::onabout},
         {IDM_SELECTALL, &MainWindow::onselectall},
     };
@@ -281,6 +291,8 @@ LRESULT MainWindow::oninitmenupopup(HMENU popup, int position) {
         filemenurules(popup);
     else if (position == 1)
         editmenurules(popup);
+    else if (position == 2)
+        viewmenurules(popup);
     return 0;
 }
 

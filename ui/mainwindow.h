@@ -172,6 +172,50 @@ private:
     void filemenurules(HMENU popup);
     void editmenurules(HMENU popup);
 
+    // View (view.cpp): word wrap, the status bar and the zoom, each remembered for the user
+    // ("wordwrap", "statusbar", "zoom" in percent beside the font) and applied at the start.
+    void onwordwrap();
+    void onstatusbar();
+    void onzoomin();
+    void onzoomout();
+    void onzoomreset();
+    // At WM_CREATE, after the editor and its font: the status bar and the stored view settings.
+    void createview();
+    // Whether the status bar is on (also while the window itself is not shown yet).
+    bool barshown() const;
+    // percent clamped to 10..500; shown, stored and applied to the editor.
+    void setzoom(int percent);
+    // A Ctrl+wheel turn of delta (WHEEL_DELTA a notch) over the editor: one zoom step a notch.
+    void onwheelzoom(int delta);
+    // The editor over the client area above the status bar, when that is shown.
+    void layout(int width, int height);
+    // Shows the caret's line and column, the zoom and the read-only mark; nothing while the bar
+    // is hidden. The line comes from the last known paragraph start and the line breaks between
+    // it and the caret's, so moving and typing never read the whole text again.
+    void updatestatus();
+    // Called by editorproc before the control gets message: lowers changedfrom to where message
+    // may change the text. True when it is a message that edits; an EN_CHANGE outside one of
+    // those may have changed anything.
+    bool noteedit(UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT oneditorchange();
+    void viewmenurules(HMENU popup);
+
+    // A child of the window, destroyed with it.
+    HWND statusbar = nullptr;
+    bool wordwrap = true;
+    int zoom = 100;
+    int wheelrest = 0;
+    // Known: knownline line breaks lie before position knownstart, and none from there to
+    // scannedto. Valid while every change since lies at or after knownstart: changedfrom is the
+    // lowest position a change may have touched.
+    bool known = false;
+    LONG knownstart = 0;
+    LONG scannedto = 0;
+    LONG knownline = 0;
+    LONG changedfrom = 0;
+    int editing = 0;
+    bool statuspending = false;
+
     // Set at WM_CREATE, before CreateWindowExA returns.
     HWND window = nullptr;
     HWND editorcontrol = nullptr;

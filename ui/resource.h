@@ -54,5 +54,12 @@
 #define IDM_CLEARCLIPBOARD 40092
 #define IDM_SELECTALL 57642
 
+// View menu.
+#define IDM_WORDWRAP 40080
+#define IDM_STATUSBAR 40081
+#define IDM_ZOOMIN 40082
+#define IDM_ZOOMOUT 40083
+#define IDM_ZOOMRESET 40084
+
 // Help menu.
 #define IDM_ABOUT 40007

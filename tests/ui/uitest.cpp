@@ -1,6 +1,8 @@
 // Helpers shared by the user-interface tests.
 #include "uitest.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -423,7 +425,7 @@ HWND waitpopupmenu(DWORD timeout) {
 }
 
 HMENU openmenubar(HWND main, int position) {
-    static const char mnemonics[] = {'f', 'e', 'h'};
+    static const char mnemonics[] = {'f', 'e', 'v', 'h'};
     PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, mnemonics[position]);
     HWND menu = waitpopupmenu();
     return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;
@@ -487,6 +489,45 @@ std::vector<std::string> answerboxes(HWND main) {
         driver::waitgone(box);
     }
     return texts;
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+HWND statusbarof(HWND main) {
+    return FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
+}
+
+std::string statustext(HWND status, int part) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(status, &owner);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                     PROCESS_QUERY_INFORMATION,
+                                 FALSE, owner);
+    if (!process) return "";
+    // SB_GETTEXT writes into the bar's own process, so the buffer is made there.
+    const SIZE_T size = 512;
+    void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    std::string result;
+    if (remote) {
+        DWORD_PTR length = 0;
+        DWORD_PTR got = 0;
+        if (SendMessageTimeoutA(status, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0,
+                                SMTO_NORMAL, driver::kwait, &length) &&
+            LOWORD(length) < size &&
+            SendMessageTimeoutA(status, SB_GETTEXTA, static_cast<WPARAM>(part),
+                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, driver::kwait,
+                                &got)) {
+            std::vector<char> local(size);
+            SIZE_T read = 0;
+            if (ReadProcessMemory(process, remote, local.data(), size, &read))
+                result.assign(local.data(), LOWORD(got) < read ? LOWORD(got) : 0);
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return result;
 }
 
 }  // namespace uitest

@@ -189,3 +189,12 @@ namespace uitest {
 std::vector<std::string> answerboxes(HWND main);
 
 }  // namespace uitest
+
+namespace uitest {
+
+// The status bar of main (null when it has none), and the text of its part (CP950; empty when
+// it cannot be read), read across processes.
+HWND statusbarof(HWND main);
+std::string statustext(HWND status, int part);
+
+}  // namespace uitest

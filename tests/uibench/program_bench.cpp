@@ -12,6 +12,9 @@
 //          taking a span of the editor's text out grows with its square (a 400,000-character
 //          span alone takes 12 s to 16 s), so the 100,000 matches all over the note would
 //          measure that for tens of minutes.
+//   typing: characters typed one by one at the end of the benchmark note, each handled in full
+//          (WM_CHAR sent, as the keyboard's arrive), with the status bar shown, against the same
+//          with it hidden, alternating in one window.
 // Usage: uibench_program [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line
 // per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>", and a
 // "diagnosis" line for the start; each figure line ends with the range of both sides' runs.
@@ -30,6 +33,7 @@
 #include "driver.h"
 #include "plaintext.h"
 #include "sealednote.h"
+#include "../../ui/resource.h"
 
 namespace {
 
@@ -191,6 +195,47 @@ double timehushpadopen(const std::string& carrier, const std::string& folder,
     return elapsed;
 }
 
+// Opens carrier as timehushpadopen does, leaving the temporary copy running in copy; its main
+// window once the whole note is in.
+HWND openkept(const std::string& carrier, driver::Process& starter, driver::Process& copy) {
+    if (!starter.start(driver::quote(carrier))) fail("cannot start the carrier");
+    HWND dialog = driver::waitdialog(passphrasecaption, 0, static_cast<DWORD>(patience * 1000));
+    if (!dialog) fail("no passphrase dialog appeared");
+    if (!copy.attach(driver::windowprocess(dialog))) fail("cannot open the temporary copy");
+    if (!driver::setitemtext(dialog, passphraseedit, passphrase) ||
+        !driver::click(dialog, okbutton))
+        fail("cannot answer the passphrase dialog");
+    if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, uibench::now()))
+        fail("Hushpad's editor never held the whole note");
+    return toplevel(copy.id(), "Hushpad::main", true);
+}
+
+LRESULT sendwait(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL,
+                             static_cast<UINT>(patience * 1000), &result))
+        fail("the window stopped answering");
+    return static_cast<LRESULT>(result);
+}
+
+// Shows or hides the status bar through the View menu's command.
+void showbar(HWND main, bool shown) {
+    HWND bar = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
+    if (!bar) fail("Hushpad has no status bar");
+    if ((IsWindowVisible(bar) != FALSE) != shown) sendwait(main, WM_COMMAND, IDM_STATUSBAR, 0);
+    if ((IsWindowVisible(bar) != FALSE) != shown) fail("the status bar did not turn");
+}
+
+// Types count letters at the end of the text; each returns once the editor (and the window's
+// handling of its notifications) is done with it.
+double timetyping(HWND editor, int count) {
+    sendwait(editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    double t0 = uibench::now();
+    for (int i = 0; i < count; ++i)
+        sendwait(editor, WM_CHAR, static_cast<WPARAM>('a' + i % 26), 1);
+    return uibench::now() - t0;
+}
+
 void makecarrier(const std::string& program, const std::string& carrier) {
     std::string utf8 = uibench::noteutf8();
     Plaintext text;
@@ -283,6 +328,32 @@ int main(int argc, char** argv) {
     replaceall.baseline = open.baseline;
     report(open);
     report(replaceall);
+
+    // The note fills the editor's limit but for one position per paragraph (its CR LF counts
+    // once there), which leaves room for every character typed here.
+    Figure typing{"typing", {}, {}, 1.2};
+    {
+        driver::Process starter, copy;
+        HWND main = openkept(carrier, starter, copy);
+        HWND editor = main ? FindWindowExA(main, nullptr, "RichEdit20A", nullptr) : nullptr;
+        if (!editor) fail("no Hushpad window with the note");
+        const int letters = 200;
+        // Unmeasured: the first move to the end pays for finding its line once.
+        showbar(main, true);
+        timetyping(editor, 1);
+        for (int run = 0; run < openruns; ++run) {
+            for (bool shown : {run % 2 == 0, run % 2 != 0}) {
+                showbar(main, shown);
+                (shown ? typing.hushpad : typing.baseline).push_back(timetyping(editor, letters));
+            }
+        }
+        showbar(main, true);
+        copy.kill();
+        DWORD code;
+        starter.wait(driver::kwait, code);
+        removetempcopies(folder);
+    }
+    report(typing);
     driver::removetree(folder);
     return 0;
 }

@@ -1,0 +1,277 @@
+// The View commands (word wrap, the status bar, the zoom) and the status bar's texts.
+#include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "../lifecycle/messages.h"
+#include "fontsettings.h"
+#include "mainwindow.h"
+#include "resource.h"
+
+namespace {
+
+const int zoomstep = 10;
+const int leastzoom = 10;
+const int mostzoom = 500;
+// Widths of the zoom and read-only parts, at the right of the bar.
+const int zoomwidth = 60;
+const int readonlywidth = 60;
+
+LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return static_cast<LONG>(SendMessageA(window, message, wparam, lparam));
+}
+
+// The line breaks in [from, to) are counted into count, and the position just after the last
+// of them goes to after (left alone when there is none). A break is one position and the byte
+// 0x0D, which no double-byte character of the ANSI code page holds.
+void scanbreaks(HWND editor, LONG from, LONG to, LONG& count, LONG& after) {
+    // On the stack: the bar follows a paste or a typed key, and running out of memory there
+    // would report a failure of an edit that has succeeded.
+    const LONG chunk = 0x4000;
+    char buffer[chunk * 2 + 2];
+    for (LONG at = from; at < to; at += chunk) {
+        LONG end = to - at < chunk ? to : at + chunk;
+        TEXTRANGEA range{{at, end}, buffer};
+        LONG bytes = send(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        // Positions advance by character, bytes by one or two.
+        LONG position = at;
+        for (LONG i = 0; i < bytes; ++i, ++position) {
+            auto byte = static_cast<unsigned char>(buffer[i]);
+            if (byte == '\r') {
+                ++count;
+                after = position + 1;
+            } else if (IsDBCSLeadByte(byte) && i + 1 < bytes) {
+                ++i;
+            }
+        }
+    }
+}
+
+// The start of the paragraph holding position: read backwards until a line break.
+LONG paragraphstart(HWND editor, LONG position) {
+    const LONG step = 1024;
+    for (LONG to = position; to > 0;) {
+        LONG from = to > step ? to - step : 0;
+        LONG count = 0, after = -1;
+        scanbreaks(editor, from, to, count, after);
+        if (after >= 0) return after;
+        to = from;
+    }
+    return 0;
+}
+
+// Sets the text of part unless it already shows it: each setting repaints the bar.
+void setpart(HWND bar, int part, const char* text) {
+    char shown[64] = {};
+    LONG length = LOWORD(send(bar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0));
+    if (length < static_cast<LONG>(sizeof shown)) {
+        send(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(shown));
+        if (std::strcmp(shown, text) == 0) return;
+    }
+    send(bar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+}
+
+int clampzoom(int percent) {
+    return percent < leastzoom ? leastzoom : percent > mostzoom ? mostzoom : percent;
+}
+
+}  // namespace
+
+void MainWindow::createview() {
+    wordwrap = readsetting("wordwrap", 1) != 0;
+    bool shown = readsetting("statusbar", 1) != 0;
+    statusbar = CreateWindowExA(0, STATUSCLASSNAMEA, nullptr,
+                                WS_CHILD | SBARS_SIZEGRIP | (shown ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                                window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    // Line width 0 wraps at the window's edge; 1 (with no device) turns wrapping off.
+    send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
+    zoom = clampzoom(static_cast<int>(readsetting("zoom", 100)));
+    if (zoom != 100) send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
+    RECT client{};
+    GetClientRect(window, &client);
+    layout(client.right, client.bottom);
+}
+
+bool MainWindow::barshown() const {
+    return statusbar && (GetWindowLongA(statusbar, GWL_STYLE) & WS_VISIBLE);
+}
+
+// The editor gets its final height before the note's text goes in: Wine lays the whole text out
+// again whenever the control's size changes, seconds for the largest note.
+void MainWindow::layout(int width, int height) {
+    int bar = 0;
+    if (barshown()) {
+        // The bar places itself at the bottom of its parent on WM_SIZE.
+        send(statusbar, WM_SIZE, 0, 0);
+        RECT own{};
+        GetWindowRect(statusbar, &own);
+        bar = own.bottom - own.top;
+        int edges[] = {width - zoomwidth - readonlywidth, width - readonlywidth, -1};
+        for (int& edge : edges)
+            if (edge < 0 && edge != -1) edge = 0;
+        edges[2] = -1;
+        send(statusbar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+        updatestatus();
+    }
+    MoveWindow(editorcontrol, 0, 0, width, height > bar ? height - bar : 0, TRUE);
+}
+
+void MainWindow::onwordwrap() {
+    wordwrap = !wordwrap;
+    send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
+    writesetting("wordwrap", wordwrap ? 1 : 0);
+    send(editorcontrol, EM_SCROLLCARET, 0, 0);
+    updatestatus();
+}
+
+void MainWindow::onstatusbar() {
+    bool shown = !barshown();
+    ShowWindow(statusbar, shown ? SW_SHOW : SW_HIDE);
+    writesetting("statusbar", shown ? 1 : 0);
+    RECT client{};
+    GetClientRect(window, &client);
+    layout(client.right, client.bottom);
+}
+
+void MainWindow::onzoomin() {
+    setzoom(zoom + zoomstep);
+}
+
+void MainWindow::onzoomout() {
+    setzoom(zoom - zoomstep);
+}
+
+void MainWindow::onzoomreset() {
+    setzoom(100);
+}
+
+void MainWindow::onwheelzoom(int delta) {
+    wheelrest += delta;
+    int notches = wheelrest / WHEEL_DELTA;
+    wheelrest %= WHEEL_DELTA;
+    if (notches) setzoom(zoom + notches * zoomstep);
+}
+
+void MainWindow::setzoom(int percent) {
+    zoom = clampzoom(percent);
+    // 0/0 is the control's own way back to no zoom at all.
+    if (zoom == 100)
+        send(editorcontrol, EM_SETZOOM, 0, 0);
+    else
+        send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
+    writesetting("zoom", static_cast<DWORD>(zoom));
+    updatestatus();
+}
+
+void MainWindow::viewmenurules(HMENU popup) {
+    CheckMenuItem(popup, IDM_WORDWRAP, MF_BYCOMMAND | (wordwrap ? MF_CHECKED : MF_UNCHECKED));
+    bool shown = barshown();
+    CheckMenuItem(popup, IDM_STATUSBAR, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+    EnableMenuItem(popup, IDM_ZOOMIN, MF_BYCOMMAND | (zoom < mostzoom ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, IDM_ZOOMOUT, MF_BYCOMMAND | (zoom > leastzoom ? MF_ENABLED : MF_GRAYED));
+}
+
+bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM) {
+    CHARRANGE selection{};
+    LONG floor = 0;
+    switch (message) {
+    case WM_CHAR:
+    case WM_IME_CHAR:
+    case WM_KEYDOWN: {
+        bool control = GetKeyState(VK_CONTROL) < 0;
+        if (message == WM_KEYDOWN && wparam != VK_BACK && wparam != VK_DELETE &&
+            wparam != VK_RETURN && !(control && (wparam == 'X' || wparam == 'Z' || wparam == 'Y')))
+            return false;
+        send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        bool back = wparam == VK_BACK || (message == WM_CHAR && wparam == 0x7F);
+        bool undo = message == WM_KEYDOWN && control && (wparam == 'Z' || wparam == 'Y');
+        // Ctrl+Backspace takes a word, which may reach back over a line break.
+        floor = undo || (back && control) ? 0 : back ? selection.cpMin - 1 : selection.cpMin;
+        break;
+    }
+    case EM_REPLACESEL:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_PASTE:
+        send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        floor = selection.cpMin;
+        break;
+    case EM_SETTEXTEX:
+        if (reinterpret_cast<const SETTEXTEX*>(wparam)->flags & ST_SELECTION) {
+            send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            floor = selection.cpMin;
+        }
+        break;
+    case EM_UNDO:
+    case WM_UNDO:
+    case EM_REDO:
+    case WM_SETTEXT:
+    case EM_STREAMIN:
+        break;
+    default:
+        return false;
+    }
+    if (floor < changedfrom) changedfrom = floor;
+    return true;
+}
+
+LRESULT MainWindow::oneditorchange() {
+    // A change no known edit accounts for (a drop, say) may lie anywhere.
+    if (editing == 0) {
+        changedfrom = 0;
+        updatestatus();
+    }
+    return 0;
+}
+
+void MainWindow::updatestatus() {
+    if (!barshown()) return;
+    statuspending = editing > 0;
+    if (statuspending) return;
+    CHARRANGE selection{};
+    send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    LONG caret = selection.cpMax;
+    if (selection.cpMin != selection.cpMax) {
+        // The caret is at whichever end the selection was drawn to.
+        POINT point{};
+        if (GetCaretPos(&point)) {
+            POINTL at{point.x, point.y};
+            if (send(editorcontrol, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at)) ==
+                selection.cpMin)
+                caret = selection.cpMin;
+        }
+    }
+    if (!known || changedfrom < knownstart) {
+        knownstart = 0;
+        knownline = 0;
+        scannedto = 0;
+    } else if (changedfrom < scannedto) {
+        scannedto = changedfrom;
+    }
+    if (caret >= knownstart) {
+        // Typing and moving on stay near the last position: only the text between is read.
+        LONG from = scannedto > knownstart && scannedto <= caret ? scannedto : knownstart;
+        scanbreaks(editorcontrol, from, caret, knownline, knownstart);
+    } else {
+        LONG back = 0, ignored = 0;
+        scanbreaks(editorcontrol, caret, knownstart, back, ignored);
+        knownline -= back;
+        knownstart = paragraphstart(editorcontrol, caret);
+    }
+    scannedto = caret;
+    known = true;
+    changedfrom = LONG_MAX;
+
+    char part[64];
+    std::snprintf(part, sizeof part, text::statusposition, static_cast<long>(knownline + 1),
+                  static_cast<long>(caret - knownstart + 1));
+    setpart(statusbar, 0, part);
+    std::snprintf(part, sizeof part, text::statuszoom, zoom);
+    setpart(statusbar, 1, part);
+    bool readonly = (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
+    setpart(statusbar, 2, readonly ? text::statusreadonly : "");
+}
