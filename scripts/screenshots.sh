@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Hushpad.exe and takes the documentation pictures of the real program under Wine: in
-# docs/shots/ the main window with a note, the passphrase dialog, the File menu and the Find
-# dialog; docs/about.png, the About box with its links; docs/font.png, the font dialog.
+# docs/shots/ the main window with a note (and its status bar), the passphrase dialog, the File
+# and View menus and the Find dialog; docs/about.png, the About box with its links; docs/font.png,
+# the font dialog.
 #
 # A small program (tests/shots/shots.cpp, on the test driver) works the program's windows inside
 # a Wine virtual desktop, so Wine draws title bars and borders; at each scene it names the part
@@ -62,7 +63,7 @@ offset() {
     END { print x, y }'
 }
 
-for scene in passphrase filemenu main find about font; do
+for scene in passphrase filemenu viewmenu main find about font; do
   case "$scene" in
     about | font) picture="docs/$scene.png" ;;
     *) picture="docs/shots/$scene.png" ;;

@@ -357,6 +357,16 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     closemenus();
     if (!driver::waitgone(menu)) return "the File menu stayed open";
     driver::settle(main);
+
+    driver::sendkeys('V', {VK_MENU});
+    menu = waitwindow("#32768", nullptr, copy, 0);
+    if (!menu) return "Alt+V opened no menu";
+    driver::settle(main);
+    if (!photograph("viewmenu", unite(windowrect(main), windowrect(menu))))
+        return "no picture of the View menu";
+    closemenus();
+    if (!driver::waitgone(menu)) return "the View menu stayed open";
+    driver::settle(main);
     // Only now: until the window has had keyboard input, Wine draws its caption as inactive.
     if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
