@@ -123,7 +123,8 @@ void MainWindow::replaceall() {
     SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
     char message[64];
     wsprintfA(message, text::replacedcount, static_cast<unsigned>(count));
-    MessageBoxA(nullptr, message, text::caption, MB_OK);
+    // A notice, owned by the window as every notice but "No more matches." is.
+    MessageBoxA(window, message, text::caption, MB_OK);
 }
 
 LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request) {
