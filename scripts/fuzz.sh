@@ -16,6 +16,8 @@ seed="${2:-1}"
 native="$root/build/native"
 work="$root/build/fuzz"
 
+# clang, its sanitizer runtimes and GoogleTest come with the test toolchain.
+bash "$root/scripts/setup.sh" --test || exit 1
 cmake -S "$root" -B "$native" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DHUSHPAD_SANITIZE=ON >/dev/null || exit 1
 cmake --build "$native" -j"$(nproc)" --target fuzz_carrier fuzz_cli hushpad-cli >/dev/null ||
