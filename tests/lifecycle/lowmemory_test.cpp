@@ -13,77 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "../common/failingnew.h"
 #include "carriers.h"
 #include "document.h"
 #include "driver.h"
 #include "startup.h"
 
-namespace {
-
-// Only allocations on the armed thread count, so the test's own bookkeeping on other threads
-// (message boxes answered, results gathered) never takes the failure meant for the code.
-std::atomic<DWORD> armedthread{0};
-std::atomic<int> countdown{0};  // the allocation that fails; 0: none
-std::atomic<int> counted{0};
-
-bool failsnow() {
-    if (armedthread.load(std::memory_order_relaxed) != GetCurrentThreadId()) return false;
-    counted.fetch_add(1, std::memory_order_relaxed);
-    return countdown.load(std::memory_order_relaxed) > 0 &&
-           countdown.fetch_sub(1, std::memory_order_relaxed) == 1;
-}
-
-void* allocate(std::size_t n) {
-    if (failsnow()) throw std::bad_alloc();
-    void* block = std::malloc(n ? n : 1);
-    if (!block) throw std::bad_alloc();
-    return block;
-}
-
-void* allocatequietly(std::size_t n) noexcept {
-    if (failsnow()) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-
-// Arms the failure at allocation n on the calling thread; disarm reports whether it was reached.
-void arm(int n) {
-    counted = 0;
-    countdown = n;
-    armedthread = GetCurrentThreadId();
-}
-bool disarm() {
-    armedthread = 0;
-    bool reached = countdown.load() <= 0;
-    countdown = 0;
-    return reached;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return allocatequietly(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return allocatequietly(n);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
+using failingnew::arm;
+using failingnew::disarm;
 
 namespace {
 

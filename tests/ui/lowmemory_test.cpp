@@ -12,61 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/failingnew.h"
 #include "uitest.h"
 #include "../../lifecycle/document.h"
 #include "../../lifecycle/startup.h"
 #include "../../ui/resource.h"
 
 using namespace uitest;
-
-namespace {
-
-std::atomic<DWORD> armedthread{0};
-std::atomic<int> countdown{0};
-
-bool failsnow() {
-    return armedthread.load(std::memory_order_relaxed) == GetCurrentThreadId() &&
-           countdown.load(std::memory_order_relaxed) > 0 &&
-           countdown.fetch_sub(1, std::memory_order_relaxed) == 1;
-}
-
-void* allocate(std::size_t n) {
-    if (failsnow()) throw std::bad_alloc();
-    void* block = std::malloc(n ? n : 1);
-    if (!block) throw std::bad_alloc();
-    return block;
-}
-
-void* allocatequietly(std::size_t n) noexcept {
-    return failsnow() ? nullptr : std::malloc(n ? n : 1);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return allocatequietly(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return allocatequietly(n);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -104,13 +56,10 @@ TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn) {
         SendMessageA(window.editor, EM_SETSEL, 0, -1);
         type(window.editor, newtext);
 
-        countdown = n;
-        armedthread = GetWindowThreadProcessId(window.main, nullptr);
+        failingnew::arm(n, GetWindowThreadProcessId(window.main, nullptr));
         choose(window.main, IDM_SAVE);
         std::vector<std::string> boxes = answerboxes(window.main);
-        armedthread = 0;
-        bool reached = countdown.load() <= 0;
-        countdown = 0;
+        bool reached = failingnew::disarm();
 
         ASSERT_TRUE(IsWindow(window.main)) << "the window did not go on";
         EXPECT_EQ(editortext(window.editor), newtext) << "the user's text changed";
@@ -160,16 +109,13 @@ TEST_F(LowMemorySave, AFailingPasteLeavesTheTextAndTheWindowGoesOn) {
         type(window.editor, "kept");
         SendMessageA(window.editor, EM_SETSEL, 0, 0);
 
-        countdown = n;
-        armedthread = GetWindowThreadProcessId(window.main, nullptr);
+        failingnew::arm(n, GetWindowThreadProcessId(window.main, nullptr));
         // Sent, so the paste has run when this returns, unless a box holds it: then the boxes
         // are answered below.
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(window.editor, WM_PASTE, 0, 0, SMTO_NORMAL, 500, &ignored);
         std::vector<std::string> boxes = answerboxes(window.main);
-        armedthread = 0;
-        bool reached = countdown.load() <= 0;
-        countdown = 0;
+        bool reached = failingnew::disarm();
 
         ASSERT_TRUE(IsWindow(window.main)) << "the window did not go on";
         if (!reached) {
