@@ -159,11 +159,14 @@ TEST_F(ReplaceDialog, OneOfFindAndReplaceIsOpenAtATime) {
     HWND find = waitdialogwith(run.id(), kfindfield);
     ASSERT_TRUE(find);
     EXPECT_FALSE(GetDlgItem(find, kreplacefield));
-    presskey(run.main, 'H', {VK_CONTROL});
+    // The commands, not their keys: with the modeless dialog just opened, Wine (with no window
+    // manager) may leave it active when its owner is brought to the front, and the dialog then
+    // takes the keystrokes. The keys themselves are pressed on the main window in the tests above.
+    choose(run.main, IDM_REPLACE);
     HWND replace = waitdialogwith(run.id(), kreplacefield, find);
     ASSERT_TRUE(replace);
     EXPECT_TRUE(driver::waitgone(find));
-    presskey(run.main, 'F', {VK_CONTROL});
+    choose(run.main, IDM_FIND);
     HWND again = waitdialogwith(run.id(), kfindfield, replace);
     ASSERT_TRUE(again);
     EXPECT_FALSE(GetDlgItem(again, kreplacefield));
