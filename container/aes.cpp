@@ -1,9 +1,11 @@
 // AES (FIPS-197): the lookup tables computed at start-up, the AES-256 key schedules, the block
-// operations for 10, 12 and 14 rounds, and CBC chaining over them.
+// operations for 10, 12 and 14 rounds, and CBC chaining over them; each entry point hands over
+// to aesni.cpp when the hardware path is chosen.
 #include "aes.h"
 
 #include <cstring>
 
+#include "aesni.h"
 #include "bytes.h"
 #include "os.h"
 
@@ -22,7 +24,9 @@
 
 namespace {
 
-uint32_t rcon[10];
+// The round constants 2^i in GF(2^8); AES-256 uses the first seven.
+const unsigned char rcon[7] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
+// Filled by aesbuildtables, zero until then (in .bss, not in the file).
 // fwd[k][x] serves byte k of a state word, so a full round needs no rotation at run time.
 uint32_t fwd[4][256];
 uint32_t fwdlast[4][256];
@@ -30,6 +34,15 @@ uint32_t inv[4][256];
 uint32_t invlast[4][256];
 uint32_t invmix[4][256];
 bool built = false;
+
+// -1 until first use, then 1 for AES-NI and 0 for the tables: a plain global, set once by the
+// program's one thread.
+signed char hardwarechoice = -1;
+
+bool hardware() {
+    if (hardwarechoice < 0) hardwarechoice = aeshardwareavailable() ? 1 : 0;
+    return hardwarechoice != 0;
+}
 
 inline uint32_t rotl(uint32_t x, int n) {
     return n == 0 ? x : (x << n) | (x >> (32 - n));
@@ -249,10 +262,6 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
 int aesbuildtables() {
     if (built) return 0;
 
-    unsigned char r = 1;
-    for (int i = 0; i < 10; ++i, r = xtime(r))
-        rcon[i] = r;
-
     // Inverses in GF(2^8) through powers of the generator 3: inverse(3^i) = 3^(255 - i).
     unsigned char power[255], logarithm[256] = {};
     unsigned char p = 1;
@@ -296,6 +305,12 @@ AesSchedule::~AesSchedule() {
 }
 
 int AesSchedule::setencrypt(const unsigned char key[32]) {
+    std::memset(info, 0, sizeof info);
+    info[0] = 224;
+    if (hardware()) {
+        aesnisetencrypt(words, key);
+        return 0;
+    }
     for (int i = 0; i < 8; ++i)
         words[i] = loadle(key + 4 * i);
     for (int i = 8; i < 60; ++i) {
@@ -306,13 +321,15 @@ int AesSchedule::setencrypt(const unsigned char key[32]) {
             t = subword(t);
         words[i] = words[i - 8] ^ t;
     }
-    std::memset(info, 0, sizeof info);
-    info[0] = 224;
     return 0;
 }
 
 int AesSchedule::setdecrypt(const unsigned char key[32]) {
     setencrypt(key);
+    if (hardware()) {
+        aesniinvert(words, 14);
+        return 0;
+    }
     for (int front = 0, back = 56; front < back; front += 4, back -= 4)
         for (int j = 0; j < 4; ++j) {
             uint32_t t = words[front + j];
@@ -330,6 +347,12 @@ int AesSchedule::setdecrypt(const unsigned char key[32]) {
 int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16]) const {
     const int rounds = roundsof(*this);
     if (!rounds) return 1;
+    if (hardware()) {
+        // One block of CBC from a zero chaining value is the bare cipher.
+        unsigned char chain[16] = {};
+        aesniencrypt(words, rounds, in, out, 1, chain);
+        return 0;
+    }
     uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
     encipher(words, rounds, s[0], s[1], s[2], s[3]);
     storele(out, s[0]);
@@ -343,6 +366,11 @@ int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16])
 int AesSchedule::decryptblock(const unsigned char in[16], unsigned char out[16]) const {
     const int rounds = roundsof(*this);
     if (!rounds) return 1;
+    if (hardware()) {
+        unsigned char chain[16] = {};
+        aesnidecrypt(words, rounds, in, out, 1, chain);
+        return 0;
+    }
     uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
     decipher(words, rounds, s[0], s[1], s[2], s[3]);
     storele(out, s[0]);
@@ -357,7 +385,9 @@ int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
                const AesSchedule& schedule) {
     if (len % 16 != 0) return 1;
     if (len <= 0) return 0;
-    if (aligned(in) && aligned(iv))
+    if (const int rounds = roundsof(schedule); rounds && hardware())
+        aesniencrypt(schedule.words, rounds, in, out, len / 16, iv);
+    else if (aligned(in) && aligned(iv))
         cbcencryptblocks<Words>(in, out, len / 16, iv, schedule);
     else
         cbcencryptblocks<Bytes>(in, out, len / 16, iv, schedule);
@@ -368,9 +398,21 @@ int cbcdecrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
                const AesSchedule& schedule) {
     if (len % 16 != 0) return 1;
     if (len <= 0) return 0;
-    if (aligned(out) && aligned(iv))
+    if (const int rounds = roundsof(schedule); rounds && hardware())
+        aesnidecrypt(schedule.words, rounds, in, out, len / 16, iv);
+    else if (aligned(out) && aligned(iv))
         cbcdecryptblocks<Words>(in, out, len / 16, iv, schedule);
     else
         cbcdecryptblocks<Bytes>(in, out, len / 16, iv, schedule);
     return 0;
+}
+
+CryptoPath aespath() {
+    return hardware() ? CryptoPath::hardware : CryptoPath::portable;
+}
+
+bool setaespath(CryptoPath path) {
+    if (path == CryptoPath::hardware && !aeshardwareavailable()) return false;
+    hardwarechoice = path == CryptoPath::hardware ? 1 : 0;
+    return true;
 }

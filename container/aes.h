@@ -1,9 +1,14 @@
-// AES (FIPS-197) with 256-bit keys and CBC mode (NIST SP 800-38A). Table-driven with tables built
-// at run time: fast, but NOT constant-time (table lookups depend on key and data, so cache timing
-// can leak them), like BearSSL's aes_big. All operations return 0 for success and 1 for failure.
+// AES (FIPS-197) with 256-bit keys and CBC mode (NIST SP 800-38A), on one of two paths (cpu.h):
+// AES-NI where the processor has it, constant-time; else table-driven with tables built at run
+// time, fast but NOT constant-time (table lookups depend on key and data, so cache timing can
+// leak them), like BearSSL's aes_big. Both give the same bytes and the same schedules, so a
+// schedule set up on one path serves the other. All operations return 0 for success and 1 for
+// failure.
 #pragma once
 
 #include <cstdint>
+
+#include "cpu.h"
 
 // A key schedule: a plain value, wiped when destroyed. Words hold block bytes 4c..4c+3 of
 // FIPS-197 order little-endian (byte 4c in the low bits).
@@ -39,3 +44,9 @@ int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
                const AesSchedule& schedule);
 int cbcdecrypt(const unsigned char* in, unsigned char* out, int len, unsigned char iv[16],
                const AesSchedule& schedule);
+
+// The path AES runs on: hardware where aeshardwareavailable, else portable, until setaespath.
+CryptoPath aespath();
+// AES runs on path from now on (for tests and benchmarks); false, and nothing changed, when
+// hardware is asked for and the processor lacks it. Not thread-safe, like aesbuildtables.
+bool setaespath(CryptoPath path);

@@ -91,7 +91,7 @@ bool tempname(const std::string& prefix, const char* base, const char* extension
 bool freetempname(const std::string& prefix, const char* base, const char* extension,
                   std::string& out);
 
-// ---- The debugger line, wiping, random bytes (win32/platform.cpp, posix/platform.cpp) ----
+// ---- Debugger line, wiping, random bytes, SSE state (win32/, posix/platform.cpp) ----
 
 // One line to the debugger output (OutputDebugStringA on Windows, stderr natively on request).
 void debugline(const char* text);
@@ -102,3 +102,7 @@ void securewipe(void* p, size_t n);
 // Fills n bytes from the system's cryptographic random generator. The generator does not fail
 // in practice; if it ever does, the process is terminated rather than seal with a guessable IV.
 void systemrandom(void* p, size_t n);
+
+// True when the system saves the SSE registers across thread switches, so the crypto may use
+// them (every supported Windows does; IsProcessorFeaturePresent says so).
+bool systemsavesvectorstate();

@@ -1,13 +1,24 @@
 // SHA-256 (FIPS 180-2): the compression function written out round by round, and the
-// byte-counting context that feeds it.
+// byte-counting context that feeds it; the context hands its blocks to shani.cpp when the
+// hardware path is chosen.
 #include "sha256.h"
 
 #include <cstring>
 
 #include "bytes.h"
 #include "os.h"
+#include "shani.h"
 
 namespace {
+
+// -1 until first use, then 1 for the SHA extensions and 0 for the portable code: a plain global,
+// set once by the program's one thread.
+signed char hardwarechoice = -1;
+
+bool hardware() {
+    if (hardwarechoice < 0) hardwarechoice = sha256hardwareavailable() ? 1 : 0;
+    return hardwarechoice != 0;
+}
 
 inline uint32_t rotr(uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
@@ -147,6 +158,10 @@ inline void compress(uint32_t state[8], const unsigned char* block, uint32_t w[1
 // pointer can reach it, and holds message words (a passphrase, for the note key): it is wiped
 // once after the run of blocks rather than after every block.
 void compressblocks(uint32_t state[8], const unsigned char* data, uint32_t count) {
+    if (hardware()) {
+        shanicompress(state, data, count);
+        return;
+    }
     uint32_t w[16];
     for (; count != 0; --count, data += 64)
         compress(state, data, w);
@@ -220,4 +235,14 @@ void sha256(const void* data, uint32_t len, unsigned char out[32]) {
     context.init();
     context.update(data, len);
     context.finish(out);
+}
+
+CryptoPath sha256path() {
+    return hardware() ? CryptoPath::hardware : CryptoPath::portable;
+}
+
+bool setsha256path(CryptoPath path) {
+    if (path == CryptoPath::hardware && !sha256hardwareavailable()) return false;
+    hardwarechoice = path == CryptoPath::hardware ? 1 : 0;
+    return true;
 }

@@ -33,3 +33,8 @@ void systemrandom(void* p, size_t n) {
         n -= static_cast<size_t>(got);
     }
 }
+
+bool systemsavesvectorstate() {
+    // Linux has saved the SSE registers on every x86 processor that has them since 2.4.
+    return true;
+}

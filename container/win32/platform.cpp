@@ -23,3 +23,7 @@ void systemrandom(void* p, size_t n) {
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
     }
 }
+
+bool systemsavesvectorstate() {
+    return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+}

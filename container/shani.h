@@ -1,0 +1,9 @@
+// SHA-256 compression with the processor's SHA extensions (shani.cpp, the only code built for
+// them). Callers check sha256hardwareavailable first.
+#pragma once
+
+#include <cstdint>
+
+// Compresses count 64-byte blocks (at least 1) from data into state, as sha256.cpp's portable
+// code does.
+void shanicompress(uint32_t state[8], const unsigned char* data, uint32_t count);
