@@ -1,5 +1,6 @@
 // AES-256 and CBC against the FIPS-197 and NIST SP 800-38A examples, and the CBC contract:
-// chaining, refused lengths, unaligned buffers and in-place work.
+// chaining, refused lengths, unaligned buffers and in-place work; each on every path the
+// processor offers (cryptopaths.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "aes.h"
+#include "cryptopaths.h"
 #include "sha256.h"
 #include "../common/hex.h"
 
@@ -20,11 +22,6 @@ Bytes pattern(size_t n) {
         v[i] = (unsigned char)(i * 7 + 1);
     return v;
 }
-
-class AesTest : public ::testing::Test {
-protected:
-    void SetUp() override { aesbuildtables(); }
-};
 
 struct Schedules {
     AesSchedule encrypt, decrypt;
@@ -47,9 +44,10 @@ const char* const nistplain = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9
 const char* const nistcipher = "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
                                "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
 
-using AesBlock = AesTest;
+class AesBlock : public AesPaths {};
+HUSHPAD_ON_EACH_PATH(AesBlock);
 
-TEST_F(AesBlock, MatchesFips197BothWaysAndInPlace) {
+TEST_P(AesBlock, MatchesFips197BothWaysAndInPlace) {
     Schedules s(unhex(fipskey));
     const Bytes plain = unhex(fipsplain);
     unsigned char out[16], back[16];
@@ -66,7 +64,7 @@ TEST_F(AesBlock, MatchesFips197BothWaysAndInPlace) {
     EXPECT_EQ(hex(block, 16), fipsplain);
 }
 
-TEST_F(AesBlock, ScheduleNeverSetUpIsRefused) {
+TEST_P(AesBlock, ScheduleNeverSetUpIsRefused) {
     const unsigned char in[16] = {1, 2, 3};
     // 0 is a schedule never set up; the others are round counts the cipher has no keys for.
     for (unsigned char info : {0, 16, 128, 176, 208, 240, 255}) {
@@ -83,7 +81,7 @@ TEST_F(AesBlock, ScheduleNeverSetUpIsRefused) {
 }
 
 // Catches tables accumulated into rather than assigned, which a second build would spoil.
-TEST_F(AesBlock, BuildingTheTablesAgainChangesNothing) {
+TEST_P(AesBlock, BuildingTheTablesAgainChangesNothing) {
     Schedules before(unhex(fipskey));
     aesbuildtables();
     aesbuildtables();
@@ -99,9 +97,10 @@ TEST_F(AesBlock, BuildingTheTablesAgainChangesNothing) {
     EXPECT_EQ(hex(out, 16), fipsplain);
 }
 
-using CbcKnownAnswer = AesTest;
+class CbcKnownAnswer : public AesPaths {};
+HUSHPAD_ON_EACH_PATH(CbcKnownAnswer);
 
-TEST_F(CbcKnownAnswer, MatchesSp80038a) {
+TEST_P(CbcKnownAnswer, MatchesSp80038a) {
     Schedules s(unhex(nistkey));
     const Bytes plain = unhex(nistplain), cipher = unhex(nistcipher);
     Bytes out(64);
@@ -118,7 +117,7 @@ TEST_F(CbcKnownAnswer, MatchesSp80038a) {
 
 // 4096 blocks reach every entry of every table many times over; the digest of the ciphertext
 // was computed with OpenSSL 3.0 (openssl enc -aes-256-cbc -nopad, then sha256sum).
-TEST_F(CbcKnownAnswer, LongChainMatchesReferenceAndComesBack) {
+TEST_P(CbcKnownAnswer, LongChainMatchesReferenceAndComesBack) {
     Schedules s(unhex(fipskey));
     const Bytes plain = pattern(65536);
     Bytes cipher(plain.size()), back(plain.size());
@@ -133,9 +132,10 @@ TEST_F(CbcKnownAnswer, LongChainMatchesReferenceAndComesBack) {
     EXPECT_TRUE(back == plain);
 }
 
-using CbcChaining = AesTest;
+class CbcChaining : public AesPaths {};
+HUSHPAD_ON_EACH_PATH(CbcChaining);
 
-TEST_F(CbcChaining, OneCallEqualsBlockByBlock) {
+TEST_P(CbcChaining, OneCallEqualsBlockByBlock) {
     Schedules s(unhex(nistkey));
     const Bytes plain = pattern(160), cipher = [&] {
         Bytes out(160), iv = unhex(nistiv);
@@ -159,7 +159,7 @@ TEST_F(CbcChaining, OneCallEqualsBlockByBlock) {
     EXPECT_EQ(hex(out), hex(plain));
 }
 
-TEST_F(CbcChaining, RefusedAndEmptyLengthsTouchNothing) {
+TEST_P(CbcChaining, RefusedAndEmptyLengthsTouchNothing) {
     Schedules s(unhex(nistkey));
     const Bytes in = pattern(48);
     struct Case {
@@ -180,10 +180,11 @@ TEST_F(CbcChaining, RefusedAndEmptyLengthsTouchNothing) {
     }
 }
 
-using CbcBuffers = AesTest;
+class CbcBuffers : public AesPaths {};
+HUSHPAD_ON_EACH_PATH(CbcBuffers);
 
 // Both the word-wise and the byte-wise chaining paths must give the standard's bytes.
-TEST_F(CbcBuffers, OddAddressesGiveTheSameBytes) {
+TEST_P(CbcBuffers, OddAddressesGiveTheSameBytes) {
     Schedules s(unhex(nistkey));
     const Bytes plain = unhex(nistplain), cipher = unhex(nistcipher),
                 last(cipher.end() - 16, cipher.end());
@@ -211,18 +212,19 @@ TEST_F(CbcBuffers, OddAddressesGiveTheSameBytes) {
     }
 }
 
-// Odd block counts too: deciphering runs blocks in pairs, then a single one.
-TEST_F(CbcBuffers, InPlaceGivesTheSameBytes) {
+// Odd block counts too: the tables decipher blocks in pairs, then a single one; AES-NI four or
+// eight side by side, then one at a time.
+TEST_P(CbcBuffers, InPlaceGivesTheSameBytes) {
     Schedules s(unhex(nistkey));
     for (int offset : {0, 1})
-        for (int len : {16, 48, 64, 80}) {
+        for (int len : {16, 48, 64, 80, 128, 144, 272}) {
             SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(len) +
                          " bytes");
             const Bytes plain = pattern(len);
             Bytes cipher(len), iv = unhex(nistiv);
             cbcencrypt(plain.data(), cipher.data(), len, iv.data(), s.encrypt);
 
-            alignas(16) unsigned char buffer[80 + 1];
+            alignas(16) unsigned char buffer[272 + 1];
             unsigned char* data = buffer + offset;
             std::memcpy(data, plain.data(), len);
             iv = unhex(nistiv);

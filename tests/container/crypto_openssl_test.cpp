@@ -1,5 +1,5 @@
-// Our SHA-256 and AES-256-CBC against OpenSSL's EVP on random keys, IVs, messages and lengths
-// (native build only).
+// Our SHA-256 and AES-256-CBC against OpenSSL's EVP on random keys, IVs, messages and lengths,
+// on every path the processor offers (native build only).
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aes.h"
+#include "cryptopaths.h"
 #include "sha256.h"
 
 namespace {
@@ -45,7 +46,10 @@ Bytes opensslcbc(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& i
     return out;
 }
 
-TEST(CryptoAgainstOpenssl, Sha256AgreesOnRandomMessages) {
+class Sha256AgainstOpenssl : public Sha256Paths {};
+HUSHPAD_ON_EACH_PATH(Sha256AgainstOpenssl);
+
+TEST_P(Sha256AgainstOpenssl, AgreesOnRandomMessages) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const Bytes message = randombytes(generator() % 3000);
@@ -55,8 +59,10 @@ TEST(CryptoAgainstOpenssl, Sha256AgreesOnRandomMessages) {
     }
 }
 
-TEST(CryptoAgainstOpenssl, CbcAgreesOnRandomKeysAndLengths) {
-    aesbuildtables();
+class CbcAgainstOpenssl : public AesPaths {};
+HUSHPAD_ON_EACH_PATH(CbcAgainstOpenssl);
+
+TEST_P(CbcAgainstOpenssl, AgreesOnRandomKeysAndLengths) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const Bytes key = randombytes(32), iv = randombytes(16);

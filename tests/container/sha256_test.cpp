@@ -1,11 +1,12 @@
 // SHA-256 against published digests, and the context's handling of pieces, empty updates and
-// its block buffer.
+// its block buffer; each on every path the processor offers (cryptopaths.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cryptopaths.h"
 #include "sha256.h"
 #include "../common/hex.h"
 
@@ -35,7 +36,10 @@ struct Known {
     const char* digest;
 };
 
-TEST(Sha256Digest, MatchesPublishedAndReferenceDigests) {
+class Sha256Digest : public Sha256Paths {};
+HUSHPAD_ON_EACH_PATH(Sha256Digest);
+
+TEST_P(Sha256Digest, MatchesPublishedAndReferenceDigests) {
     const Known cases[] = {
         // FIPS 180-2 Appendix B.1, B.2 and B.3.
         {"abc", bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -83,7 +87,10 @@ std::string digestinpieces(const std::vector<unsigned char>& message,
     return hex(out, 32);
 }
 
-TEST(Sha256Pieces, AnySplitGivesTheDigestOfTheWhole) {
+class Sha256Pieces : public Sha256Paths {};
+HUSHPAD_ON_EACH_PATH(Sha256Pieces);
+
+TEST_P(Sha256Pieces, AnySplitGivesTheDigestOfTheWhole) {
     const std::vector<unsigned char> message = pattern(1000);
     const std::string whole = digestof(message);
     struct Split {
@@ -103,7 +110,7 @@ TEST(Sha256Pieces, AnySplitGivesTheDigestOfTheWhole) {
     }
 }
 
-TEST(Sha256Pieces, EmptyUpdateChangesNothing) {
+TEST_P(Sha256Pieces, EmptyUpdateChangesNothing) {
     const std::vector<unsigned char> message = pattern(100);
     Sha256 context{};  // zeroed, so the unused buffer bytes compare equal too
     // An empty Plaintext hands over a null pointer with its zero length.
@@ -118,7 +125,10 @@ TEST(Sha256Pieces, EmptyUpdateChangesNothing) {
     }
 }
 
-TEST(Sha256Finish, LeavesTheBlockBufferZero) {
+class Sha256Finish : public Sha256Paths {};
+HUSHPAD_ON_EACH_PATH(Sha256Finish);
+
+TEST_P(Sha256Finish, LeavesTheBlockBufferZero) {
     const std::vector<unsigned char> message = pattern(200);
     // Lengths whose padding ends the last block at different places in the buffer.
     for (uint32_t n : {0u, 5u, 55u, 56u, 64u, 200u}) {
