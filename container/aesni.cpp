@@ -34,14 +34,15 @@ AESNIINLINE __m128i nextkey(__m128i previous, __m128i t) {
     return _mm_xor_si128(previous, t);
 }
 
-// The round count as a constant, so the rounds unroll and, where there are registers enough,
-// the round keys stay in them across blocks.
+// The round count as a constant, so the rounds unroll (-O2 unrolls only where told) and, where
+// there are registers enough, the round keys stay in them across blocks.
 template <int rounds>
 AESNIINLINE void encryptchain(const uint32_t* words, const unsigned char* in, unsigned char* out,
                               int blocks, unsigned char iv[16]) {
     __m128i c = load(iv);
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         c = _mm_xor_si128(c, _mm_xor_si128(load(in), load(words)));
+#pragma GCC unroll 14
         for (int r = 1; r < rounds; ++r)
             c = _mm_aesenc_si128(c, load(words + 4 * r));
         c = _mm_aesenclast_si128(c, load(words + 4 * rounds));
@@ -61,14 +62,18 @@ constexpr int lanes = 4;
 template <int rounds, int n>
 AESNIINLINE void decipherlanes(const uint32_t* words, const unsigned char* in, __m128i* x) {
     const __m128i first = load(words);
+#pragma GCC unroll 8
     for (int i = 0; i < n; ++i)
         x[i] = _mm_xor_si128(load(in + 16 * i), first);
+#pragma GCC unroll 14
     for (int r = 1; r < rounds; ++r) {
         const __m128i k = load(words + 4 * r);
+#pragma GCC unroll 8
         for (int i = 0; i < n; ++i)
             x[i] = _mm_aesdec_si128(x[i], k);
     }
     const __m128i last = load(words + 4 * rounds);
+#pragma GCC unroll 8
     for (int i = 0; i < n; ++i)
         x[i] = _mm_aesdeclast_si128(x[i], last);
 }
@@ -83,6 +88,7 @@ AESNIINLINE void decryptchain(const uint32_t* words, const unsigned char* in, un
     for (; blocks >= lanes; blocks -= lanes, in += 16 * lanes, out += 16 * lanes) {
         decipherlanes<rounds, lanes>(words, in, x);
         const __m128i next = load(in + 16 * (lanes - 1));
+#pragma GCC unroll 8
         for (int i = lanes - 1; i > 0; --i)
             store(out + 16 * i, _mm_xor_si128(x[i], load(in + 16 * (i - 1))));
         store(out, _mm_xor_si128(x[0], chain));

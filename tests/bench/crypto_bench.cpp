@@ -1,5 +1,8 @@
-// Throughput of our AES-256-CBC and SHA-256 beside OpenSSL's software path at four message
-// sizes, and of sealing and unsealing a 12 MiB note; ends with our speed as a ratio of OpenSSL's.
+// Throughput of our AES-256-CBC and SHA-256 beside OpenSSL's at four message sizes, and of sealing
+// and unsealing a 12 MiB note; ends with our speed as a ratio of OpenSSL's. --path=portable (the
+// default) sets our table-driven code beside OpenSSL's software path, --path=hardware our AES-NI
+// and SHA-extension code beside OpenSSL's own use of them. OpenSSL reads its capability mask once,
+// as libcrypto loads, so each path is a process of its own.
 #include <benchmark/benchmark.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -20,10 +23,10 @@
 
 namespace {
 
-// Masks AES-NI (CPUID.1:ECX bit 25, bit 57 of the first word) and SHA-NI (CPUID.7:EBX bit 29, in
-// the second word), so OpenSSL runs the best code it has without the dedicated instructions.
-// OpenSSL reads the variable once, as libcrypto loads: it must be in the environment at exec.
-const char* const softwareonly = "~0x200000000000000:~0x20000000";
+// Masks AES-NI and PCLMULQDQ (CPUID.1:ECX bits 25 and 1, bits 57 and 33 of the first word) and
+// the SHA extensions (CPUID.7:EBX bit 29, in the second word), so OpenSSL runs the best code it
+// has without the dedicated instructions. It must be in the environment at exec.
+const char* const softwareonly = "~0x200000200000000:~0x20000000";
 
 const int64_t sizes[] = {16, 1024, 16384, 8 << 20};
 const uint32_t notesize = 12u << 20;
@@ -177,16 +180,17 @@ std::string sizename(int64_t n) {
     return std::to_string(n) + " B";
 }
 
-void printratios(const std::map<std::string, double>& speed, bool withtargets) {
+void printratios(const std::map<std::string, double>& speed, const char* path, bool withtargets) {
     struct Target {
         const char* operation;
         double least;  // at 16 KiB
     };
     const Target targets[] = {{"cbcencrypt", 1.0}, {"cbcdecrypt", 0.8}, {"sha256", 0.75}};
-    std::printf("\nOur throughput as a ratio of %s (OPENSSL_ia32cap=%s)\n",
-                OpenSSL_version(OPENSSL_VERSION), std::getenv("OPENSSL_ia32cap"));
-    std::printf("%-11s %8s %11s %13s %7s  %s\n", "operation", "size", "ours MB/s", "OpenSSL MB/s",
-                "ratio", withtargets ? "target at 16 KiB" : "");
+    const char* mask = std::getenv("OPENSSL_ia32cap");
+    std::printf("\nOur %s path's throughput as a ratio of %s's (OPENSSL_ia32cap=%s)\n", path,
+                OpenSSL_version(OPENSSL_VERSION), mask ? mask : "unset: every instruction");
+    std::printf("%-8s %-11s %8s %11s %13s %7s  %s\n", "path", "operation", "size", "ours MB/s",
+                "OpenSSL MB/s", "ratio", withtargets ? "target at 16 KiB" : "");
     for (const Target& t : targets)
         for (int64_t n : sizes) {
             const std::string suffix = "/" + std::to_string(n);
@@ -198,24 +202,56 @@ void printratios(const std::map<std::string, double>& speed, bool withtargets) {
             if (withtargets && n == 16384)
                 target = (ratio >= t.least ? "met, >= " : "MISSED, >= ") +
                          std::to_string(t.least).substr(0, 4);
-            std::printf("%-11s %8s %11.1f %13.1f %7.2f  %s\n", t.operation, sizename(n).c_str(),
-                        ours->second / 1e6, theirs->second / 1e6, ratio, target.c_str());
+            std::printf("%-8s %-11s %8s %11.1f %13.1f %7.2f  %s\n", path, t.operation,
+                        sizename(n).c_str(), ours->second / 1e6, theirs->second / 1e6, ratio,
+                        target.c_str());
         }
     for (const char* name : {"seal", "unseal"}) {
         auto it = speed.find(std::string(name) + "/12 MiB");
         if (it != speed.end())
-            std::printf("%-11s %8s %11.1f %13s %7s  %.1f ms per note\n", name, "12 MiB",
-                        it->second / 1e6, "-", "-", notesize / it->second * 1e3);
+            std::printf("%-8s %-11s %8s %11.1f %13s %7s  %.1f ms per note\n", path, name,
+                        "12 MiB", it->second / 1e6, "-", "-", notesize / it->second * 1e3);
     }
 }
 
 }  // namespace
 
+// Takes --name out of argv; true when it was there.
+bool takeoption(int& argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) {
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    return false;
+}
+
 int main(int argc, char** argv) {
-    if (!std::getenv("OPENSSL_ia32cap")) {
-        setenv("OPENSSL_ia32cap", softwareonly, 1);
+    bool hardware = false;
+    for (int i = 1; i < argc; ++i)
+        hardware = hardware || std::strcmp(argv[i], "--path=hardware") == 0;
+    // The portable path is measured against OpenSSL without its dedicated instructions (unless
+    // the caller masked others), the hardware path against OpenSSL with all of them.
+    const char* mask = std::getenv("OPENSSL_ia32cap");
+    if (hardware ? mask != nullptr : mask == nullptr) {
+        if (hardware)
+            unsetenv("OPENSSL_ia32cap");
+        else
+            setenv("OPENSSL_ia32cap", softwareonly, 1);
         execv("/proc/self/exe", argv);
-        std::perror("re-executing with OPENSSL_ia32cap set");
+        std::perror("re-executing with OPENSSL_ia32cap changed");
+        return 1;
+    }
+    takeoption(argc, argv, "--path=hardware");
+    takeoption(argc, argv, "--path=portable");
+    // --no-targets: for runs against other OpenSSL code paths, where the targets do not apply.
+    const bool withtargets = !takeoption(argc, argv, "--no-targets") && !hardware;
+    const char* path = hardware ? "hardware" : "portable";
+    const CryptoPath ours = hardware ? CryptoPath::hardware : CryptoPath::portable;
+    if (!setaespath(ours) || !setsha256path(ours)) {
+        std::fprintf(stderr, "this processor lacks AES-NI or the SHA extensions\n");
         return 1;
     }
 
@@ -231,22 +267,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("seal/12 MiB", seal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("unseal/12 MiB", unseal)->Unit(benchmark::kMillisecond);
 
-    // --no-targets: for runs against other OpenSSL code paths, where the targets do not apply.
-    bool withtargets = true;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--no-targets") == 0) {
-            withtargets = false;
-            for (int j = i; j < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printratios(reporter.speed, withtargets);
+    printratios(reporter.speed, path, withtargets);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Throughput of our AES-256-CBC and SHA-256 in the 32-bit Windows build, at the sizes the native
-// benchmark uses; run under wine, where neither Google Benchmark nor OpenSSL is at hand.
+// benchmark uses, on the portable path and, where the processor has the instructions, the
+// hardware path; run under wine, where neither Google Benchmark nor OpenSSL is at hand.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ double megabytespersecond(unsigned size, Work work) {
     return best;
 }
 
-void printrow(const char* operation, unsigned size, double rate) {
+void printrow(const char* path, const char* operation, unsigned size, double rate) {
     char name[16];
     if (size >= (1u << 20))
         std::snprintf(name, sizeof name, "%u MiB", size >> 20);
@@ -49,36 +50,46 @@ void printrow(const char* operation, unsigned size, double rate) {
         std::snprintf(name, sizeof name, "%u KiB", size >> 10);
     else
         std::snprintf(name, sizeof name, "%u B", size);
-    std::printf("%-11s %8s %11.1f\n", operation, name, rate);
+    std::printf("%-8s %-11s %8s %11.1f\n", path, operation, name, rate);
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main() {
+void measure(const char* path) {
     unsigned char key[32], iv[16], digest[32];
     for (int i = 0; i < 32; ++i)
         key[i] = (unsigned char)(i * 11 + 5);
     std::memset(iv, 0x3c, sizeof iv);
-    aesbuildtables();
     AesSchedule encrypt, decrypt;
     encrypt.setencrypt(key);
     decrypt.setdecrypt(key);
 
     std::vector<unsigned char> in(sizes[3], 0x5a), out(sizes[3]);
-    std::printf("%-11s %8s %11s\n", "operation", "size", "ours MB/s");
     for (unsigned size : sizes)
-        printrow("cbcencrypt", size, megabytespersecond(size, [&] {
+        printrow(path, "cbcencrypt", size, megabytespersecond(size, [&] {
                      cbcencrypt(in.data(), out.data(), (int)size, iv, encrypt);
                  }));
     for (unsigned size : sizes)
-        printrow("cbcdecrypt", size, megabytespersecond(size, [&] {
+        printrow(path, "cbcdecrypt", size, megabytespersecond(size, [&] {
                      cbcdecrypt(in.data(), out.data(), (int)size, iv, decrypt);
                  }));
     for (unsigned size : sizes)
-        printrow("sha256", size, megabytespersecond(size, [&] {
+        printrow(path, "sha256", size, megabytespersecond(size, [&] {
                      sha256(in.data(), size, digest);
                      in[0] = digest[0];  // keeps the hashing from being hoisted out of the loop
                  }));
+}
+
+}  // namespace
+
+int main() {
+    aesbuildtables();
+    std::printf("%-8s %-11s %8s %11s\n", "path", "operation", "size", "ours MB/s");
+    setaespath(CryptoPath::portable);
+    setsha256path(CryptoPath::portable);
+    measure("portable");
+    if (setaespath(CryptoPath::hardware) && setsha256path(CryptoPath::hardware))
+        measure("hardware");
+    else
+        std::printf("no hardware path: this processor lacks AES-NI or the SHA extensions\n");
     return 0;
 }
