@@ -1,5 +1,5 @@
 // The container's native touches besides files: debugger line (stderr on request), secure wipe,
-// random bytes.
+// random bytes, whether the SSE registers are saved.
 #include "os.h"
 
 #include <cerrno>

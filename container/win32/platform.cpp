@@ -1,4 +1,5 @@
-// The container's Windows touches besides files: debugger line, secure wipe, system random bytes.
+// The container's Windows touches besides files: debugger line, secure wipe, system random bytes,
+// whether the SSE registers are saved.
 #include "os.h"
 
 #include <windows.h>
