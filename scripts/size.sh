@@ -29,7 +29,7 @@ echo "(the rest of the file: headers and the padding of each section to 512 byte
 # Map lines: "ADDRESS SIZE ALIGN OUT" opens an output section, "ADDRESS SIZE ALIGN  FILE:(SECTION)"
 # is one input section in it, symbol lines follow each.
 perl -e '
-  my ($map, $top, $root) = @ARGV;
+  my ($map, $top, $root, $filesize) = @ARGV;
   open my $m, "<", $map or die "$map: $!";
   my ($out, %object, %group);
   while (<$m>) {
@@ -49,7 +49,9 @@ perl -e '
   }
   print "\nby origin (bytes in the sections stored in the file)\n";
   printf "%8d  %s\n", $group{$_}, $_ for sort { $group{$b} <=> $group{$a} } keys %group;
+  my $rest = $filesize; $rest -= $_ for values %group;
+  printf "%8d  %s\n", $rest, "made by the linker: import tables, relocations, headers, padding";
   print "\nlargest objects\n";
   my $n = 0;
   for (sort { $object{$b} <=> $object{$a} } keys %object) { last if $n++ >= $top; printf "%8d  %s\n", $object{$_}, $_ }
-' "$map" "$top" "$root"
+' "$map" "$top" "$root" "$(stat -c %s "$exe")"
