@@ -12,7 +12,7 @@ target_compile_options(hushpad_options INTERFACE -fno-threadsafe-statics -fno-id
 # (.eh_frame) with the unwinder and its crtend.o ends them; the clang driver would take
 # MinGW-w64's, which do neither, and then every exception ends the program.
 find_program(HUSHPAD_CLANG clang++ REQUIRED)
-find_program(HUSHPAD_LLD ld.lld REQUIRED)
+find_program(HUSHPAD_LLD ld.lld REQUIRED)  # what -fuse-ld=lld runs
 find_program(HUSHPAD_DLLTOOL llvm-dlltool REQUIRED)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE hushpad_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -56,11 +56,15 @@ foreach(dll ${HUSHPAD_IMPORTS})
   endif()
 endforeach()
 
-# hushpad_shipped(TARGET): the program's link: short import libraries and delayed DLLs, a stack as GNU ld gave it, ASLR
-# and DEP on, no timestamp, stripped, and a linker map for scripts/size.sh.
+# hushpad_shipped(TARGET): the program's link: short import libraries and delayed DLLs, the stack
+# GNU ld gave it (2 MB; lld's default is 1 MB), ASLR and DEP on, no timestamp, stripped (but in a
+# Debug build), and a linker map for scripts/size.sh.
 function(hushpad_shipped target)
   # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
   target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
-  target_link_options(${target} PRIVATE -s -Wl,--stack=0x200000 -Wl,--dynamicbase -Wl,--nxcompat
+  target_link_options(${target} PRIVATE -Wl,--stack=0x200000 -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--no-insert-timestamp -Wl,--Map=${CMAKE_BINARY_DIR}/Hushpad.map)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_link_options(${target} PRIVATE -s)
+  endif()
 endfunction()

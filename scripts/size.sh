@@ -53,5 +53,8 @@ perl -e '
   printf "%8d  %s\n", $rest, "made by the linker: import tables, relocations, headers, padding";
   print "\nlargest objects\n";
   my $n = 0;
-  for (sort { $object{$b} <=> $object{$a} } keys %object) { last if $n++ >= $top; printf "%8d  %s\n", $object{$_}, $_ }
+  for (sort { $object{$b} <=> $object{$a} } keys %object) {
+    last if $n++ >= $top;
+    printf "%8d  %s\n", $object{$_}, $_;
+  }
 ' "$map" "$top" "$root" "$(stat -c %s "$exe")"

@@ -12,6 +12,8 @@ check() {
 check "ASLR: dynamic base" 'IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE'
 check "DEP: NX compatible" 'IMAGE_DLL_CHARACTERISTICS_NX_COMPAT'
 check "relocations kept for ASLR" 'BaseRelocationTableSize: 0x[0-9A-F]*[1-9A-F][0-9A-F]*$'
-if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then echo "FAIL relocations stripped"; bad=1; fi
+if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then
+  echo "FAIL relocations stripped"; bad=1
+fi
 check "stack reserve 2 MB" 'SizeOfStackReserve: 2097152$'
 exit $bad

@@ -26,7 +26,11 @@ a="$work/first/Hushpad.exe"
 b="$work/copy/second/build/Hushpad.exe"
 sha256sum "$a" "$b"
 bad=0
-if cmp "$a" "$b"; then echo "ok   the two builds are the same bytes"; else echo "FAIL the two builds differ"; bad=1; fi
+if cmp "$a" "$b"; then
+  echo "ok   the two builds are the same bytes"
+else
+  echo "FAIL the two builds differ"; bad=1
+fi
 # A path in the file would make it differ in another folder, even where these two agree.
 for path in "$source" "$work" /usr/lib/gcc /usr/i686-w64-mingw32 /usr/share/mingw-w64; do
   if grep -qaF "$path" "$a"; then echo "FAIL Hushpad.exe holds the path $path"; bad=1; fi
