@@ -1,6 +1,6 @@
 // The portable half of the paths in the seam: the directory part and the temporary names.
-#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "os.h"
 
@@ -9,13 +9,18 @@ std::string dirpart(const std::string& path) {
     return n == 0 ? path : path.substr(0, n);
 }
 
+// Built without snprintf, which would bring the C library's whole formatter into the program.
 bool tempname(const std::string& prefix, const char* base, const char* extension,
               std::string& out) {
-    char name[pathlimit];
-    int n = std::snprintf(name, sizeof name, "%s%s-%04X.%s", prefix.c_str(), base,
-                          static_cast<unsigned>(std::rand() & 0x7FFF), extension);
-    if (n < 0 || n >= static_cast<int>(sizeof name)) return false;
-    out = name;
+    unsigned number = static_cast<unsigned>(std::rand() & 0x7FFF);
+    char digits[] = "-0000.";
+    for (int i = 4; i >= 1; --i, number >>= 4) digits[i] = "0123456789ABCDEF"[number & 0xF];
+    std::string name = prefix;
+    name += base;
+    name += digits;
+    name += extension;
+    if (name.size() >= pathlimit) return false;
+    out = std::move(name);
     return true;
 }
 

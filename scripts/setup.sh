@@ -6,15 +6,18 @@ set -euo pipefail
 
 # Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
 # display to run it. fonts-wine holds Marlett, which draws the title bar's buttons.
+# The shipped program is built with the -win32 runtime and linked with lld through the clang
+# driver, its delay-load import libraries made with llvm-dlltool (package llvm).
 packages=(
   cmake make
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  clang lld llvm
   wine wine32:i386 xvfb fonts-wine
   fonts-arphic-uming fonts-wqy-zenhei locales
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
-    g++ clang libclang-rt-14-dev
+    g++ libclang-rt-14-dev
     googletest libgtest-dev libbenchmark-dev libssl-dev
     x11-utils imagemagick
   )

@@ -4,8 +4,6 @@
 #include <windows.h>
 #include <richedit.h>
 
-#include <cstdio>
-
 #include "../container/plaintext.h"
 #include "../lifecycle/messages.h"
 #include "mainwindow.h"
@@ -55,7 +53,7 @@ INT_PTR CALLBACK gotoproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         auto request = reinterpret_cast<GotoRequest*>(lparam);
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%ld", request->line);
+        wsprintfA(digits, "%ld", request->line);  // at most 11 characters
         SetDlgItemTextA(dialog, IDC_GOTOLINE, digits);
         HWND edit = GetDlgItem(dialog, IDC_GOTOLINE);
         SendMessageA(edit, EM_SETSEL, 0, -1);

@@ -4,7 +4,7 @@
 
 #include <shellapi.h>
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -18,6 +18,16 @@
 #include "resource.h"
 
 namespace {
+
+// The window cannot be made; run() tells the user in its own words.
+class WindowError : public std::exception {
+public:
+    explicit WindowError(const char* what) : reason(what) {}
+    const char* what() const noexcept override { return reason; }
+
+private:
+    const char* reason;
+};
 
 const char classname[] = "Hushpad::main";
 const char dispatchproperty[] = "Hushpad::dispatch";
@@ -62,14 +72,16 @@ bool registerclass(WNDPROC procedure) {
 
 MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::move(document)) {
     if (!registerclass(dispatch))
-        throw std::runtime_error("the main window class cannot be registered");
+        throw WindowError("the main window class cannot be registered");
     SealedNote& note = opendocument->note();
     int width = note.width() ? static_cast<int>(note.width()) : defaultwidth;
     int height = note.height() ? static_cast<int>(note.height()) : defaultheight;
-    CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, width,
-                    height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
-    if (!window) throw std::runtime_error("the main window cannot be created");
-    DragAcceptFiles(window, TRUE);
+    // Files dropped on the window are accepted by its style (what DragAcceptFiles sets), so
+    // shell32, loaded at its first use, is not loaded at start-up.
+    CreateWindowExA(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, classname, nullptr,
+                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
+                    GetModuleHandleA(nullptr), this);
+    if (!window) throw WindowError("the main window cannot be created");
 
     {
         Plaintext text;

@@ -22,7 +22,7 @@ class MainWindow {
 public:
     // Takes document, creates, fills and shows the window: size from the note header (480 x 320
     // where it holds 0), maximised when the header says so, otherwise centred on the desktop;
-    // read-only editor for a read-only note. Throws std::runtime_error when the class or window
+    // read-only editor for a read-only note. Throws a std::exception when the class or window
     // cannot be made; the document then goes with the half-made object.
     explicit MainWindow(std::unique_ptr<Document> document);
     // Destroys the window if it is still up and detaches the editor font; the document goes last.

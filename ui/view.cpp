@@ -4,7 +4,6 @@
 #include <richedit.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "../lifecycle/messages.h"
@@ -266,11 +265,13 @@ void MainWindow::updatestatus() {
     known = true;
     changedfrom = LONG_MAX;
 
+    // user32's wsprintfA, not the C library's printf; it takes no size, and the longest text here
+    // needs 37 bytes (14 of text, two numbers of at most 11 characters, the terminator).
     char part[64];
-    std::snprintf(part, sizeof part, text::statusposition, static_cast<long>(knownline + 1),
-                  static_cast<long>(caret - knownstart + 1));
+    wsprintfA(part, text::statusposition, static_cast<long>(knownline + 1),
+              static_cast<long>(caret - knownstart + 1));
     setpart(statusbar, 0, part);
-    std::snprintf(part, sizeof part, text::statuszoom, zoom);
+    wsprintfA(part, text::statuszoom, zoom);
     setpart(statusbar, 1, part);
     bool readonly = (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
     setpart(statusbar, 2, readonly ? text::statusreadonly : "");

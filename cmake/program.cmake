@@ -1,0 +1,70 @@
+# The shipped program's build (HUSHPAD_PROGRAM_ONLY): every byte of Hushpad.exe is paid once per
+# note, and its bytes must be the same wherever the same commit is built. docs/size.md says what
+# each choice here saves.
+
+# One user-interface thread: statics need no guard (and so no thread library). No compiler
+# version string in every object.
+target_compile_options(hushpad_options INTERFACE -fno-threadsafe-statics -fno-ident)
+
+# Linked with lld through the clang driver (Debian's MinGW gcc always runs GNU ld): it drops
+# unreferenced sections that GNU ld's script keeps for their .eh_frame, and it writes no timestamp.
+# The start files are gcc's, as gcc links them: its crtbegin.o registers the unwind tables
+# (.eh_frame) with the unwinder and its crtend.o ends them; the clang driver would take
+# MinGW-w64's, which do neither, and then every exception ends the program.
+find_program(HUSHPAD_CLANG clang++ REQUIRED)
+find_program(HUSHPAD_LLD ld.lld REQUIRED)  # what -fuse-ld=lld runs
+find_program(HUSHPAD_DLLTOOL llvm-dlltool REQUIRED)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+  OUTPUT_VARIABLE hushpad_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+get_filename_component(hushpad_gccdir ${hushpad_libgcc} DIRECTORY)
+foreach(start crt2 crtbegin crtend)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${start}.o
+    OUTPUT_VARIABLE hushpad_${start} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+set(CMAKE_CXX_LINK_EXECUTABLE "${HUSHPAD_CLANG} --target=i686-w64-mingw32 -fuse-ld=lld \
+-nostartfiles -L${hushpad_gccdir} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${hushpad_crt2} \
+${hushpad_crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${hushpad_crtend}")
+
+# The system DLLs' import libraries, remade by llvm-dlltool in the short form (from the names in
+# MinGW-w64's own): lld makes only the entries that are used from them, where the long form
+# brings a jump stub for every function, kept even when the call goes through the import
+# address. lld also delay-loads only imports from such libraries: the DLLs that start-up does
+# not need (HUSHPAD_DELAYLOAD) are loaded at their first call.
+set(HUSHPAD_IMPORTS kernel32 user32 gdi32 advapi32 comctl32 comdlg32 shell32)
+set(HUSHPAD_DELAYLOAD comdlg32 shell32)
+set(hushpad_importlibs)
+foreach(dll ${HUSHPAD_IMPORTS})
+  find_library(hushpad_${dll}_lib NAMES lib${dll}.a REQUIRED)
+  execute_process(COMMAND ${CMAKE_NM} ${hushpad_${dll}_lib}
+    OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "__imp__[A-Za-z0-9_@]+" imports "${symbols}")
+  list(REMOVE_DUPLICATES imports)
+  list(SORT imports)
+  set(def "LIBRARY ${dll}.dll\nEXPORTS\n")
+  foreach(import ${imports})
+    string(REGEX REPLACE "^__imp__" "" name ${import})
+    string(APPEND def "${name}\n")
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/imports)
+  file(WRITE ${dir}/${dll}.def "${def}")
+  # -k: imported by the plain name, as the DLLs export them (the @n stays in the symbol).
+  execute_process(COMMAND ${HUSHPAD_DLLTOOL} -m i386 -k -d ${dir}/${dll}.def -l ${dir}/lib${dll}.a
+    COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND hushpad_importlibs ${dir}/lib${dll}.a)
+  if(dll IN_LIST HUSHPAD_DELAYLOAD)
+    list(APPEND hushpad_importlibs -Wl,--delayload=${dll}.dll)
+  endif()
+endforeach()
+
+# hushpad_shipped(TARGET): the program's link: short import libraries and delayed DLLs, the stack
+# GNU ld gave it (2 MB; lld's default is 1 MB), ASLR and DEP on, no timestamp, stripped (but in a
+# Debug build), and a linker map for scripts/size.sh.
+function(hushpad_shipped target)
+  # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
+  target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
+  target_link_options(${target} PRIVATE -Wl,--stack=0x200000 -Wl,--dynamicbase -Wl,--nxcompat
+    -Wl,--no-insert-timestamp -Wl,--Map=${CMAKE_BINARY_DIR}/Hushpad.map)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()

@@ -1,0 +1,52 @@
+// The C++ runtime's failure paths, as Hushpad.exe has them (linked into the program only, not
+// into the tests). The library's own versions bring in code the program never needs in every
+// carrier: the default terminate handler prints the exception's type through the demangler,
+// and its exceptions with messages bring the old reference-counted string along.
+#include <bits/functexcept.h>
+
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <typeinfo>
+
+namespace {
+
+// An error the library reports with a message (an index out of range, a bad argument). The
+// program shows its own texts, never an exception's, so the message is not kept.
+class LibraryError : public std::exception {
+public:
+    const char* what() const noexcept override { return "library error"; }
+};
+
+[[noreturn]] void libraryerror() { throw LibraryError(); }
+
+}  // namespace
+
+// The library's default terminate handler, under its own name, so the library's version (and
+// the demangler it prints the type with, and that one's printf) is never linked: an exception
+// that nothing catches ends the program at once, as there is no console to tell.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}
+
+// Together these replace the library's whole set (one object there), so none of it is linked.
+namespace std {
+
+void __throw_bad_alloc() { throw bad_alloc(); }
+void __throw_bad_array_new_length() { throw bad_alloc(); }
+// A size beyond what a container can hold is, to the caller, memory that cannot be had.
+void __throw_length_error(const char*) { throw bad_alloc(); }
+void __throw_bad_cast() { throw bad_cast(); }
+void __throw_bad_typeid() { throw bad_typeid(); }
+void __throw_bad_exception() { throw bad_exception(); }
+void __throw_logic_error(const char*) { libraryerror(); }
+void __throw_domain_error(const char*) { libraryerror(); }
+void __throw_invalid_argument(const char*) { libraryerror(); }
+void __throw_out_of_range(const char*) { libraryerror(); }
+void __throw_out_of_range_fmt(const char*, ...) { libraryerror(); }
+void __throw_runtime_error(const char*) { libraryerror(); }
+void __throw_range_error(const char*) { libraryerror(); }
+void __throw_overflow_error(const char*) { libraryerror(); }
+void __throw_underflow_error(const char*) { libraryerror(); }
+
+}  // namespace std

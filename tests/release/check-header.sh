@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The program's PE header keeps the protections Windows gives a program that asks for them:
+# ASLR (dynamic base, with the relocations it needs) and DEP (NX compatible); and the 2 MB stack
+# the program has always had.
+set -euo pipefail
+exe="$1"
+header="$(llvm-readobj --file-headers "$exe")"
+bad=0
+check() {
+  if grep -qE "$2" <<<"$header"; then echo "ok   $1"; else echo "FAIL $1"; bad=1; fi
+}
+check "ASLR: dynamic base" 'IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE'
+check "DEP: NX compatible" 'IMAGE_DLL_CHARACTERISTICS_NX_COMPAT'
+check "relocations kept for ASLR" 'BaseRelocationTableSize: 0x[0-9A-F]*[1-9A-F][0-9A-F]*$'
+if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then
+  echo "FAIL relocations stripped"; bad=1
+fi
+check "stack reserve 2 MB" 'SizeOfStackReserve: 2097152$'
+exit $bad
