@@ -22,15 +22,17 @@ struct CharClass {
 // counts as eight bits, about what running Chinese text carries a character: a guesser walks
 // through words and phrases, not through all the characters there are.
 const CharClass classes[] = {
-    {'a', 'z', 26},          {'A', 'Z', 26},
-    {'0', '9', 10},          {0x20, 0x7E, 33},  // the ASCII symbols and the space
-    {0x3400, 0x4DBF, 256},                      // CJK extension A
-    {0x4E00, 0x9FFF, 256},                      // CJK unified ideographs
-    {0xF900, 0xFAFF, 256},                      // CJK compatibility ideographs
-    {0xAC00, 0xD7AF, 256},                      // Hangul syllables
-    {0x20000, 0x3FFFF, 256},                    // the supplementary ideographs
-    {0x3040, 0x30FF, 100},                      // kana
-    {0, 0xFFFFFFFF, 100},                       // every other letter or sign
+    {'a', 'z', 26},           // lower-case letters
+    {'A', 'Z', 26},           // capitals
+    {'0', '9', 10},           // digits
+    {0x20, 0x7E, 33},         // the ASCII symbols and the space
+    {0x3400, 0x4DBF, 256},    // CJK extension A
+    {0x4E00, 0x9FFF, 256},    // CJK unified ideographs
+    {0xF900, 0xFAFF, 256},    // CJK compatibility ideographs
+    {0xAC00, 0xD7AF, 256},    // Hangul syllables
+    {0x20000, 0x3FFFF, 256},  // the supplementary ideographs
+    {0x3040, 0x30FF, 100},    // kana
+    {0, 0xFFFFFFFF, 100},     // every other letter or sign
 };
 
 size_t classof(uint32_t c) {
@@ -52,25 +54,26 @@ uint32_t fold(uint32_t c) {
     return c;
 }
 
-bool islower(uint32_t c) {
+bool islowercase(uint32_t c) {
     return c >= 'a' && c <= 'z';
 }
-bool isupper(uint32_t c) {
+bool isuppercase(uint32_t c) {
     return c >= 'A' && c <= 'Z';
 }
 bool isletter(uint32_t c) {
-    return islower(c) || isupper(c);
+    return islowercase(c) || isuppercase(c);
 }
-bool isdigit(uint32_t c) {
+bool isdecimal(uint32_t c) {
     return c >= '0' && c <= '9';
 }
 uint32_t lower(uint32_t c) {
-    return isupper(c) ? c + 32 : c;
+    return isuppercase(c) ? c + 32 : c;
 }
 
 // ---- Costs of the patterns (log10 of guesses) ----
 
-const double log2 = std::log10(2.0);
+// A choice of two: a capital or not, a substitution or not.
+const double onebit = std::log10(2.0);
 // A letter of a run that reads like words (see wordlike): about 2.7 bits, what a passphrase of
 // words from a large dictionary gives per letter.
 constexpr double wordletter = 0.8;
@@ -146,14 +149,15 @@ void commonwords(Search& s, uint32_t from) {
         }
         if (*word) continue;
         offer(s, from, at,
-              std::log10(static_cast<double>(rank + 1)) + (cased ? log2 : 0) +
-                  (substituted ? log2 : 0));
+              std::log10(static_cast<double>(rank + 1)) + (cased ? onebit : 0) +
+                  (substituted ? onebit : 0));
     }
 }
 
 // The same character class step by step: "abcd", "4321", "ABC".
 bool sameclass(uint32_t a, uint32_t b) {
-    return (islower(a) && islower(b)) || (isupper(a) && isupper(b)) || (isdigit(a) && isdigit(b));
+    return (islowercase(a) && islowercase(b)) || (isuppercase(a) && isuppercase(b)) ||
+           (isdecimal(a) && isdecimal(b));
 }
 
 // Runs of three or more that count up or down by one.
@@ -164,7 +168,7 @@ void sequences(Search& s, uint32_t from) {
     uint32_t first = s.text[from];
     bool obvious = first == 'a' || first == 'A' || first == 'z' || first == 'Z' || first == '0' ||
                    first == '1' || first == '9';
-    double starts = obvious ? 4 : isdigit(first) ? 10 : 26;
+    double starts = obvious ? 4 : isdecimal(first) ? 10 : 26;
     for (uint32_t end = from + 1;
          end < s.n && sameclass(s.text[end], first) &&
          static_cast<int>(s.text[end]) - static_cast<int>(s.text[end - 1]) == step;
@@ -226,7 +230,7 @@ int twodigits(const Search& s, uint32_t at) {
 bool digitsat(const Search& s, uint32_t at, uint32_t count) {
     if (at + count > s.n) return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!isdigit(s.text[at + i])) return false;
+        if (!isdecimal(s.text[at + i])) return false;
     return true;
 }
 
@@ -286,8 +290,8 @@ void dates(Search& s, uint32_t from) {
 }
 
 // A run of letters that reads like words: three or more, at least a quarter of them vowels (so a
-// random jumble of consonants keeps its full cost). Costed per letter, plus a bit for each
-// capital past the first.
+// random jumble of consonants keeps its full cost). Costed per letter, plus a bit for a capital
+// at its start and one for each capital after that.
 void wordlike(Search& s, uint32_t from) {
     if (!isletter(s.text[from]) || (from > 0 && isletter(s.text[from - 1]))) return;
     uint32_t end = from;
@@ -295,12 +299,13 @@ void wordlike(Search& s, uint32_t from) {
     while (end < s.n && isletter(s.text[end])) {
         uint32_t c = lower(s.text[end]);
         if (c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y') ++vowels;
-        if (isupper(s.text[end]) && end > from) ++capitals;
+        if (isuppercase(s.text[end]) && end > from) ++capitals;
         ++end;
     }
     uint32_t length = end - from;
     if (length < 3 || vowels * 4 < length) return;
-    double cost = length * wordletter + capitals * log2 + (isupper(s.text[from]) ? log2 : 0);
+    double cost =
+        length * wordletter + capitals * onebit + (isuppercase(s.text[from]) ? onebit : 0);
     offer(s, from, end, cost);
 }
 
