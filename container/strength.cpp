@@ -388,6 +388,21 @@ const Rating ratings[] = {
     {CrackTime::centuries, Strength::fair},
 };
 
+// 10 to the power x, for x from 0 to a few: whole powers by multiplication, the rest by the
+// exponential series, so the program needs nothing of the C library beyond log10.
+double powerten(double x) {
+    double whole = 1;
+    for (; x >= 1; x -= 1)
+        whole *= 10;
+    double y = x * 2.302585092994046;  // ln 10
+    double term = 1, sum = 1;
+    for (int i = 1; i < 30; ++i) {
+        term *= y / i;
+        sum += term;
+    }
+    return whole * sum;
+}
+
 }  // namespace
 
 StrengthEstimate describestrength(double log10guesses) {
@@ -399,7 +414,8 @@ StrengthEstimate describestrength(double log10guesses) {
         for (const TimeUnit& u : units)
             if (log10seconds >= std::log10(u.seconds)) unit = &u;
         e.time = unit->time;
-        double amount = std::pow(10.0, log10seconds - std::log10(unit->seconds));
+        double log10amount = log10seconds - std::log10(unit->seconds);
+        double amount = log10amount > 5 ? HUGE_VAL : powerten(log10amount);
         if (amount > strengthcap) {
             e.amount = strengthcap;
             e.beyond = true;
