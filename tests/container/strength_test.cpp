@@ -28,7 +28,7 @@ StrengthEstimate ofutf8(const std::string& text) {
 
 struct Case {
     const char* name;
-    const char* text;  // UTF-8
+    const char* text;  // UTF-8 (the tests are compiled to code page 950 like the program)
     CrackTime lowest;
     CrackTime highest;
 };
@@ -39,54 +39,56 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 const Case cases[] = {
     // Weak: the most common passwords, and one of each pattern the estimate knows.
-    {"the most common password", "password", CrackTime::instantly, CrackTime::instantly},
-    {"digits counting up", "123456", CrackTime::instantly, CrackTime::instantly},
-    {"keyboard row", "qwerty", CrackTime::instantly, CrackTime::instantly},
-    {"one letter repeated", "aaaaaaaa", CrackTime::instantly, CrackTime::instantly},
-    {"a date", "19991231", CrackTime::instantly, CrackTime::instantly},
-    {"common word and a year", "dragon2024", CrackTime::instantly, CrackTime::instantly},
-    {"common word, year and symbol", "dragon2024!", CrackTime::instantly, CrackTime::instantly},
+    {"the most common password", u8"password", CrackTime::instantly, CrackTime::instantly},
+    {"digits counting up", u8"123456", CrackTime::instantly, CrackTime::instantly},
+    {"keyboard row", u8"qwerty", CrackTime::instantly, CrackTime::instantly},
+    {"one letter repeated", u8"aaaaaaaa", CrackTime::instantly, CrackTime::instantly},
+    {"a date", u8"19991231", CrackTime::instantly, CrackTime::instantly},
+    {"common word and a year", u8"dragon2024", CrackTime::instantly, CrackTime::instantly},
+    {"common word, year and symbol", u8"dragon2024!", CrackTime::instantly, CrackTime::instantly},
     // Without the substitutions the leet spelling would count as random symbols (years).
-    {"substituted common word", "P@ssw0rd!2024", CrackTime::instantly, CrackTime::instantly},
+    {"substituted common word", u8"P@ssw0rd!2024", CrackTime::instantly, CrackTime::instantly},
     // Without the repeat penalty each of these is centuries of random characters.
-    {"long run of one consonant", "zzzzzzzzzzzzzzzzzzzz", CrackTime::instantly,
+    {"long run of one consonant", u8"zzzzzzzzzzzzzzzzzzzz", CrackTime::instantly,
      CrackTime::instantly},
-    {"piece repeated", "xq7!xq7!xq7!xq7!", CrackTime::instantly, CrackTime::instantly},
+    {"piece repeated", u8"xq7!xq7!xq7!xq7!", CrackTime::instantly, CrackTime::instantly},
     // Sequences: the alphabet has too few vowels here to pass for words.
-    {"alphabet", "abcdefghijklmnopqrst", CrackTime::instantly, CrackTime::instantly},
-    {"digits counting down", "98765432109876543210", CrackTime::instantly, CrackTime::instantly},
-    {"capitals counting down", "ZYXWVUTSRQPONM", CrackTime::instantly, CrackTime::instantly},
+    {"alphabet", u8"abcdefghijklmnopqrst", CrackTime::instantly, CrackTime::instantly},
+    {"digits counting down", u8"98765432109876543210", CrackTime::instantly, CrackTime::instantly},
+    {"capitals counting down", u8"ZYXWVUTSRQPONM", CrackTime::instantly, CrackTime::instantly},
     // Keyboard walks, along rows and down columns.
-    {"columns walked", "1qaz2wsx3edc4rfv", CrackTime::instantly, CrackTime::minutes},
-    {"bottom row", "zxcvbnm,./", CrackTime::instantly, CrackTime::instantly},
-    {"row walked backwards", "poiuytrewq", CrackTime::instantly, CrackTime::instantly},
+    {"columns walked", u8"1qaz2wsx3edc4rfv", CrackTime::instantly, CrackTime::minutes},
+    {"bottom row", u8"zxcvbnm,./", CrackTime::instantly, CrackTime::instantly},
+    {"row walked backwards", u8"poiuytrewq", CrackTime::instantly, CrackTime::instantly},
     // Dates as people write them; as random digits and marks, twenty characters take centuries.
-    {"dates with separators", "2024-05-01 31/12/1999", CrackTime::instantly, CrackTime::seconds},
-    {"full-width digits as an input method types them", "１２３４５６７８", CrackTime::instantly,
+    {"dates with separators", u8"2024-05-01 31/12/1999", CrackTime::instantly, CrackTime::seconds},
+    {"full-width digits as an input method types them", u8"１２３４５６７８", CrackTime::instantly,
      CrackTime::instantly},
-    {"short Chinese word", "密碼", CrackTime::instantly, CrackTime::instantly},
-    {"common Chinese phrase and digits", "我愛你1314", CrackTime::instantly, CrackTime::instantly},
-    {"two Chinese characters", "貓咪", CrackTime::instantly, CrackTime::seconds},
+    {"short Chinese word", u8"密碼", CrackTime::instantly, CrackTime::instantly},
+    {"common Chinese phrase and digits", u8"我愛你1314", CrackTime::instantly,
+     CrackTime::instantly},
+    {"two Chinese characters", u8"貓咪", CrackTime::instantly, CrackTime::seconds},
 
     // Medium.
-    {"eight random characters", "zq8Rk3vW", CrackTime::minutes, CrackTime::days},
-    {"three common words", "purple monkey dishwasher", CrackTime::hours, CrackTime::years},
+    {"eight random characters", u8"zq8Rk3vW", CrackTime::minutes, CrackTime::days},
+    {"three common words", u8"purple monkey dishwasher", CrackTime::hours, CrackTime::years},
     // A guesser of word passphrases tries the usual separators first: not years.
-    {"four short words", "tiger-lamp-rose-bike", CrackTime::hours, CrackTime::days},
-    {"four three-letter words", "cat dog sun box", CrackTime::instantly, CrackTime::minutes},
-    {"short Chinese sentence", "今天天氣很好", CrackTime::minutes, CrackTime::days},
-    {"ten random characters", "Xk9#mQ2v!L", CrackTime::days, CrackTime::years},
+    {"four short words", u8"tiger-lamp-rose-bike", CrackTime::hours, CrackTime::days},
+    {"four three-letter words", u8"cat dog sun box", CrackTime::instantly, CrackTime::minutes},
+    {"short Chinese sentence", u8"今天天氣很好", CrackTime::minutes, CrackTime::days},
+    {"ten random characters", u8"Xk9#mQ2v!L", CrackTime::days, CrackTime::years},
 
     // Strong.
-    {"four words", "correct horse battery staple", CrackTime::centuries, CrackTime::centuries},
-    {"four words run together", "correcthorsebatterystaple", CrackTime::centuries,
+    {"four words", u8"correct horse battery staple", CrackTime::centuries, CrackTime::centuries},
+    {"four words run together", u8"correcthorsebatterystaple", CrackTime::centuries,
      CrackTime::centuries},
-    {"five words, capitals and a number", "Correct-Horse-Battery-Staple-Orange-42",
+    {"five words, capitals and a number", u8"Correct-Horse-Battery-Staple-Orange-42",
      CrackTime::centuries, CrackTime::centuries},
-    {"sixteen random characters", "hT9#vQw2$Lm4pZ!x", CrackTime::centuries, CrackTime::centuries},
-    {"sixteen random letters and digits", "q8Zr2kWx7Mp3Lt5N", CrackTime::centuries,
+    {"sixteen random characters", u8"hT9#vQw2$Lm4pZ!x", CrackTime::centuries, CrackTime::centuries},
+    {"sixteen random letters and digits", u8"q8Zr2kWx7Mp3Lt5N", CrackTime::centuries,
      CrackTime::centuries},
-    {"long Chinese sentence", "我的貓喜歡在窗邊睡午覺", CrackTime::centuries, CrackTime::centuries},
+    {"long Chinese sentence", u8"我的貓喜歡在窗邊睡午覺", CrackTime::centuries,
+     CrackTime::centuries},
 };
 
 class StrengthTable : public ::testing::TestWithParam<Case> {};
