@@ -5,8 +5,33 @@
 
 #include "system.h"
 
+namespace {
+
+// The strength line for a new passphrase typed on the terminal.
+void showstrength(const StrengthEstimate& e) {
+    static const char* const words[] = {"very weak", "weak", "fair", "strong"};
+    // Each time class in the singular and the plural.
+    static const char* const units[][2] = {
+        {"", ""},           {"second", "seconds"}, {"minute", "minutes"},     {"hour", "hours"},
+        {"day", "days"},    {"year", "years"},     {"century", "centuries"},
+    };
+    const char* word = words[static_cast<int>(e.strength)];
+    if (e.time == CrackTime::instantly) {
+        std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: instantly)\n",
+                     word);
+        return;
+    }
+    const char* const* unit = units[static_cast<int>(e.time)];
+    std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: %s %u %s)\n", word,
+                 e.beyond ? "more than" : "about", static_cast<unsigned>(e.amount),
+                 unit[e.amount == 1 && !e.beyond ? 0 : 1]);
+}
+
+}  // namespace
+
 PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fresh, Plaintext& out,
-                                                    std::string& error) {
+                                                    std::string& error,
+                                                    StrengthEstimate* estimate) {
     Plaintext line;
     if (fd < 0) {
         switch (askterminal(prompt, line)) {
@@ -38,6 +63,7 @@ PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fre
             error = "the new passphrase is empty";
             return Answer::refused;
         }
+        if (estimate) *estimate = estimatestrengthutf8(line.data(), line.size());
         return Answer::ok;
     case Conversion::notutf8:
         error = "the passphrase is not valid UTF-8";
@@ -61,14 +87,16 @@ bool PassphraseSource::ask(const char* prompt, Plaintext& out, std::string& erro
 
 bool PassphraseSource::asknew(const char* prompt, const char* repeat, Plaintext& out,
                               std::string& error) {
+    StrengthEstimate strength;
     for (;;) {
         error.clear();
-        Answer first = question(prompt, true, out, error);
+        Answer first = question(prompt, true, out, error, fd < 0 ? &strength : nullptr);
         if (first == Answer::ok) break;
         if (first == Answer::failed || fd >= 0) return false;
         // On a terminal the person can simply type another one.
         std::fprintf(stderr, "hushpad-cli: %s\n", error.c_str());
     }
+    if (fd < 0) showstrength(strength);
     Plaintext second;
     if (question(repeat, true, second, error) != Answer::ok || !Plaintext::equals(out, second)) {
         if (error.empty()) error = "passphrases don't match";

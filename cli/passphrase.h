@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plaintext.h"
+#include "strength.h"
 
 class PassphraseSource {
 public:
@@ -22,14 +23,19 @@ public:
     // Asks for a new passphrase twice. Refused: an empty one, and one with a character the code
     // page cannot hold exactly, since a dialog would store it as another byte; on a terminal the
     // reason is shown and the question asked again, from a descriptor it ends in false with the
-    // reason in error. False with "passphrases don't match" when the two answers differ.
+    // reason in error. False with "passphrases don't match" when the two answers differ. On a
+    // terminal the strength of the first answer follows it on standard error (one line:
+    // "strength: weak (an attacker at 10^10 guesses a second: about 3 hours)"); from a
+    // descriptor nothing is shown.
     bool asknew(const char* prompt, const char* repeat, Plaintext& out, std::string& error);
 
 private:
     enum class Answer { ok, refused, failed };
     // One question; refused: a well-read answer that the conversion or the emptiness check
-    // turned down (error says why), failed: no answer could be read.
-    Answer question(const char* prompt, bool fresh, Plaintext& out, std::string& error);
+    // turned down (error says why), failed: no answer could be read. On ok, estimate (when
+    // given) receives the answer's strength.
+    Answer question(const char* prompt, bool fresh, Plaintext& out, std::string& error,
+                    StrengthEstimate* estimate = nullptr);
 
     int fd;
     unsigned codepage;

@@ -43,6 +43,18 @@ inline constexpr char passphrasemismatch[] = "Passphrases don't match";
 inline constexpr char emptypassphrase[] = "密碼不能是空白的!";
 inline constexpr char unusablepassphrase[] = "密碼含有無法使用的字元!";
 
+// The new-passphrase dialog's strength line, as the first entry is typed: the hint while it is
+// empty, then the prefix, the word (very weak, weak, fair, strong), and the time an attacker at
+// 10^10 guesses a second needs: instantly, or about (more than) a number and its unit (seconds
+// to centuries).
+inline constexpr char strengthhint[] = "密碼越長越安全：可用幾個詞語組成一句話。";
+inline constexpr char strengthprefix[] = "強度: ";
+inline constexpr const char* strengthwords[] = {"極弱", "弱", "中等", "強"};
+inline constexpr char strengthinstantly[] = " - 瞬間即可破解";
+inline constexpr char strengthabout[] = " - 破解約需 ";
+inline constexpr char strengthmorethan[] = " - 破解需超過 ";
+inline constexpr const char* strengthunits[] = {"", " 秒", " 分鐘", " 小時", " 天", " 年", " 世紀"};
+
 // The editor: Find, and a link that is neither web nor mail (the link follows on a new line).
 inline constexpr char nomorematches[] = "No more matches.";
 inline constexpr char openlinkquestion[] = "要開啟這個連結嗎?\n\n";

@@ -1,6 +1,7 @@
 // The passphrase dialogs' procedures and the reading of an edit control into a Plaintext.
 #include "passphrase.h"
 
+#include "../container/strength.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "resource.h"
@@ -149,11 +150,66 @@ void confirmnew(HWND dialog) {
     EndDialog(dialog, 1);
 }
 
+// Appends text to the line being built in buffer (size bytes, always terminated).
+void appendtext(char* buffer, size_t size, size_t& used, const char* text) {
+    while (*text && used + 1 < size)
+        buffer[used++] = *text++;
+    buffer[used] = 0;
+}
+
+void appendnumber(char* buffer, size_t size, size_t& used, uint32_t number) {
+    char digits[11];
+    char* first = digits + sizeof digits;
+    *--first = 0;
+    do {
+        *--first = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    appendtext(buffer, size, used, first);
+}
+
+// The strength line for the first entry as it stands. It only informs: OK takes any entry it
+// took before. Without memory to read the entry the line is left empty rather than a message
+// shown at every key.
+void showstrength(HWND dialog) {
+    char line[128];
+    size_t used = 0;
+    line[0] = 0;
+    try {
+        Plaintext wide;
+        readwide(dialog, IDC_PASSPHRASE1, wide);
+        if (wide.size() == 0) {
+            appendtext(line, sizeof line, used, text::strengthhint);
+        } else {
+            StrengthEstimate e = estimatestrengthutf16(
+                reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
+            appendtext(line, sizeof line, used, text::strengthprefix);
+            appendtext(line, sizeof line, used, text::strengthwords[static_cast<int>(e.strength)]);
+            if (e.time == CrackTime::instantly) {
+                appendtext(line, sizeof line, used, text::strengthinstantly);
+            } else {
+                appendtext(line, sizeof line, used,
+                           e.beyond ? text::strengthmorethan : text::strengthabout);
+                appendnumber(line, sizeof line, used, e.amount);
+                appendtext(line, sizeof line, used, text::strengthunits[static_cast<int>(e.time)]);
+            }
+        }
+    } catch (...) {
+        line[0] = 0;
+    }
+    SetDlgItemTextA(dialog, IDC_PASSSTRENGTH, line);
+}
+
 INT_PTR CALLBACK entryproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     return guarded(dialog, message, wparam, lparam, confirmentry);
 }
 
 INT_PTR CALLBACK newproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && LOWORD(wparam) == IDC_PASSPHRASE1 && HIWORD(wparam) == EN_CHANGE) {
+        showstrength(dialog);
+        return TRUE;
+    }
+    if (message == WM_INITDIALOG) showstrength(dialog);
     return guarded(dialog, message, wparam, lparam, confirmnew);
 }
 

@@ -25,5 +25,8 @@ bool askpassphrase(Plaintext& out, HWND owner);
 // ("Passphrases don't match"), when they are empty ("密碼不能是空白的!") or when a character has
 // no exact form in the ANSI code page ("密碼含有無法使用的字元!"), since the key could not tell it
 // from a look-alike. Cancel and the close box give false with out untouched; Escape does nothing.
+// Under the fields a line gives the strength of the first entry as it is typed (strength.h):
+// the word and the time an attacker needs, or a hint while it is empty. It only informs; OK
+// takes or refuses an entry as above, whatever its strength.
 bool asknewpassphrase(Plaintext& out);
 bool asknewpassphrase(Plaintext& out, HWND owner);

@@ -16,6 +16,7 @@
 // Escape does not close the dialogs).
 #define IDC_PASSPHRASE1 1001
 #define IDC_PASSPHRASE2 1002
+#define IDC_PASSSTRENGTH 1005  // the strength line of the new-passphrase dialog
 #define IDC_PASSOK 3
 #define IDC_PASSCANCEL 4
 

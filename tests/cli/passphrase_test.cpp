@@ -301,4 +301,77 @@ TEST_F(Terminal, RefusedNewPassphraseIsAskedAgain) {
     EXPECT_EQ(unseal(carrier, keybytes("good")), "typed note");
 }
 
+// A new passphrase typed on the terminal is followed by its strength, before it is repeated, for
+// write and for passwd; the current passphrase of passwd gets none.
+TEST_F(Terminal, NewPassphraseShowsItsStrength) {
+    std::string carrier = path("note.exe");
+    std::string text = path("text.txt");
+    writebytes(text, "typed note");
+    std::string tool = toolpath();
+    static const struct {
+        const char* name;
+        bool passwd;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"write, weak", false, "dragon2024",
+         "strength: very weak (an attacker at 10^10 guesses a second: instantly)\r\n"},
+        {"passwd, strong", true, "correct horse battery staple",
+         "strength: strong (an attacker at 10^10 guesses a second: about "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.passwd) sealcarrier(carrier, programbytes, "typed note", keybytes("old"));
+        int master = -1;
+        pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child < 0) GTEST_SKIP() << "no pseudo-terminal to run the tool on";
+        if (child == 0) {
+            if (c.passwd)
+                execl(tool.c_str(), tool.c_str(), "passwd", carrier.c_str(),
+                      static_cast<char*>(nullptr));
+            else
+                execl(tool.c_str(), tool.c_str(), "write", carrier.c_str(), "-i", text.c_str(),
+                      "--program", program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string seen;
+        if (c.passwd) {
+            screen(master, seen, "Passphrase for ");
+            ASSERT_EQ(::write(master, "old\n", 4), 4);
+        }
+        screen(master, seen, "New passphrase: ");
+        size_t asked = seen.size();
+        std::string answer = std::string(c.typed) + "\n";
+        ASSERT_EQ(::write(master, answer.data(), answer.size()),
+                  static_cast<ssize_t>(answer.size()));
+        screen(master, seen, "Repeat the new passphrase: ");
+        size_t shown = seen.find(c.shown, asked);
+        EXPECT_NE(shown, std::string::npos) << seen;
+        EXPECT_LT(shown, seen.find("Repeat the new passphrase: ")) << seen;
+        ASSERT_EQ(::write(master, answer.data(), answer.size()),
+                  static_cast<ssize_t>(answer.size()));
+        int status = 0;
+        screen(master, seen, "\x04");  // everything up to the end
+        waitpid(child, &status, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+        // Once, and never for the current passphrase.
+        EXPECT_EQ(seen.find("strength:", shown + 1), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("strength:"), shown) << seen;
+        EXPECT_EQ(unseal(carrier, keybytes(c.typed)), "typed note");
+    }
+}
+
 #endif
+
+// Scripts give the passphrase from a descriptor: no strength line among their messages.
+TEST_F(PassphraseBytes, NoStrengthWithoutATerminal) {
+    std::string carrier = path("note.exe");
+    CliResult made = write(carrier, "text", {"dragon2024", "dragon2024"}, {"--program", program});
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(made.err.find("strength"), std::string::npos) << made.err;
+    CliResult changed = passwd(carrier, {"dragon2024", "correct horse", "correct horse"});
+    EXPECT_EQ(changed.code, 0) << changed.err;
+    EXPECT_EQ(changed.err.find("strength"), std::string::npos) << changed.err;
+    EXPECT_EQ(unseal(carrier, keybytes("correct horse")), "text");
+}
