@@ -98,10 +98,11 @@ TEST_P(LockOpens, OnlyWithThePassphrase) {
     ASSERT_TRUE(expectlocked());
     EXPECT_TRUE(driver::waitgone(search));
     EXPECT_EQ(before, title(run.main));
-    // Nothing the menus can do opens it meanwhile.
-    choose(run.main, IDM_SELECTALL);
-    choose(run.main, IDM_COPY);
-    EXPECT_EQ(0, sendto(editorof(run.main), WM_GETTEXTLENGTH));
+    // Regression: a command under the prompt (here New, which drops the note) ran and cost the
+    // note that the passphrase opens.
+    choose(run.main, IDM_NEW);
+    settle(run.main);
+    EXPECT_EQ(before, title(run.main));
 
     // A wrong passphrase is refused as at the start, and the prompt asks again.
     ASSERT_TRUE(answerpassphrase(run.id(), "wrong"));
@@ -236,4 +237,19 @@ TEST_F(IdleLock, MenuStoresSeconds) {
                 << mark.stored << " seconds, item " << id;
         closemenus(window.main);
     }
+}
+
+// A minimised window locks as well; the prompt is there once the window is restored.
+TEST_F(IdleLock, MinimisedWindowLocksToo) {
+    ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
+    ShowWindow(run.main, SW_MINIMIZE);
+    DWORD begin = GetTickCount();
+    while (sendto(editorof(run.main), WM_GETTEXTLENGTH) != 0) {
+        ASSERT_LT(GetTickCount() - begin, driver::kwait) << "no lock";
+        Sleep(20);
+    }
+    ShowWindow(run.main, SW_RESTORE);
+    ASSERT_TRUE(expectlocked());
+    ASSERT_TRUE(answerpassphrase(run.id(), kpassphrase));
+    EXPECT_TRUE(waittext(run.main, cp950(ktext)));
 }
