@@ -24,7 +24,8 @@ DWORD systembuild() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (version(&info) != 0) return 0;
-    return info.dwMajorVersion > 10 || (info.dwMajorVersion == 10 && info.dwBuildNumber >= firstbuild)
+    return info.dwMajorVersion > 10 ||
+                   (info.dwMajorVersion == 10 && info.dwBuildNumber >= firstbuild)
                ? info.dwBuildNumber
                : 0;
 }
@@ -38,7 +39,6 @@ AffinityCall affinitycall() {
     }();
     return call;
 }
-
 
 bool istoplevel(HWND window) {
     return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0;

@@ -142,7 +142,8 @@ void MainWindow::replaceeditor() {
     // Emptying a long text takes the control minutes under Wine; a new control is made at once.
     HWND old = editorcontrol;
     createeditor();
-    if (editorfont) SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
+    if (editorfont)
+        SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
     SendMessageA(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
     if (zoom != 100) SendMessageA(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
     DestroyWindow(old);
@@ -223,7 +224,8 @@ void MainWindow::lockmenurules(HMENU popup) {
     static const struct {
         UINT id;
         DWORD seconds;
-    } items[] = {{IDM_LOCKOFF, 0}, {IDM_LOCK5, 5 * 60}, {IDM_LOCK15, 15 * 60}, {IDM_LOCK60, 60 * 60}};
+    } items[] = {
+        {IDM_LOCKOFF, 0}, {IDM_LOCK5, 5 * 60}, {IDM_LOCK15, 15 * 60}, {IDM_LOCK60, 60 * 60}};
     // A time set outside the menu checks none of them.
     for (const auto& item : items) {
         MENUITEMINFOA info{};
