@@ -1,7 +1,8 @@
 // The screen-capture setting: on when nothing is stored, turned off from the View menu and kept
 // so for the next start. Whether the window really leaves screenshots depends on the system:
-// Windows 10 2004 and later honour WDA_EXCLUDEFROMCAPTURE; Wine 8 has no display affinity (its
-// SetWindowDisplayAffinity fails), so under Wine only the setting and the menu are seen.
+// Windows 10 2004 and later honour WDA_EXCLUDEFROMCAPTURE. Wine 8's prefix reports Windows 7
+// (build 7601), so the program leaves the affinity alone there (and Wine's
+// SetWindowDisplayAffinity fails anyway): under Wine only the setting and the menu are seen.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -48,7 +49,7 @@ bool checked(HWND main) {
 void expectaffinity(HWND window, bool hidden) {
     DWORD affinity = 0xFFFF;
     if (!capturehidingsupported() || !GetWindowDisplayAffinity(window, &affinity)) return;
-    // Wine answers WDA_NONE whatever was asked, having applied nothing.
+    // A system that refuses the call keeps WDA_NONE; there is nothing to compare.
     if (!applycapturesetting(window)) return;
     EXPECT_EQ(hidden ? kexclude : static_cast<DWORD>(WDA_NONE), affinity);
 }

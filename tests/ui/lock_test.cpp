@@ -197,9 +197,12 @@ TEST_F(IdleLock, OpenDialogHoldsItOff) {
 
 // Keys that change nothing still count as the user being there.
 TEST_F(IdleLock, InputKeepsItAway) {
+    // A longer time here, so that a slow moment between two presses is no lapse of the user.
+    const DWORD seconds = 2 * kseconds;
+    writesetting(kvalue, seconds);
     ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
     DWORD begin = GetTickCount();
-    while (GetTickCount() - begin < knolock) {
+    while (GetTickCount() - begin < 2 * seconds * 1000) {
         presskey(run.main, VK_RIGHT);
         ASSERT_FALSE(waitprompt(run.id(), 200)) << "locked while keys were pressed";
     }
