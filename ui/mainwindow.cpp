@@ -210,7 +210,7 @@ LRESULT MainWindow::onactivate() {
 }
 
 LRESULT MainWindow::onclose() {
-    // A locked note is saved as it stands; the empty editor has nothing to ask about.
+    // A locked note has nothing unsaved: the carrier holds it as it stands.
     if (locked || querysave()) DestroyWindow(window);
     return 0;
 }
