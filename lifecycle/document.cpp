@@ -155,3 +155,25 @@ bool writecarrier(Document& document, const std::string& destination) {
         return false;
     }
 }
+
+void Document::lock() {
+    impl->opened.clear();
+    impl->hasopened = false;
+    impl->note.clearkey();
+}
+
+bool Document::unlock(const Plaintext& forms) {
+    Plaintext text;
+    try {
+        if (!trykeys(impl->note, forms, text)) {
+            impl->note.clearkey();
+            return false;
+        }
+    } catch (...) {
+        impl->note.clearkey();
+        throw;
+    }
+    impl->opened.swap(text);
+    impl->hasopened = true;
+    return true;
+}

@@ -65,6 +65,13 @@ public:
     // empty or the current key does not open it. path() is unchanged: the carrier learns the
     // passphrase at the next save. May throw std::bad_alloc, and then the note is as it was.
     void changepassphrase(const Plaintext& passphrase);
+    // The idle lock: wipes the key and any text still waiting for taketext. The sealed note (the
+    // carrier's as last read or saved), its header and the path stay, for unlock.
+    void lock();
+    // Sets each form of an entry (as the passphrase prompt gives them) as the key until one opens
+    // the note, whose text then waits for taketext as after opencarrier. False, with the key
+    // wiped, when none does. May throw std::bad_alloc, with the key wiped.
+    bool unlock(const Plaintext& forms);
 
 private:
     // It leaves the text it deciphered for taketext.

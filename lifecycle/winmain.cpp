@@ -16,6 +16,7 @@
 #include "relaunch.h"
 #include "startup.h"
 #include "../ui/about.h"
+#include "../ui/capture.h"
 #include "../ui/finder.h"
 #include "../ui/mainwindow.h"
 #include "../ui/passphrase.h"
@@ -84,6 +85,8 @@ int run() {
     LinkAtom linkatom;
     auto document = std::make_unique<Document>();
     int code = 0;
+    // From the first window on, the start-up prompt included.
+    hidewindowsfromcapture();
     try {
         if (!prepare(*document, code)) return code;
     } catch (const std::bad_alloc&) {

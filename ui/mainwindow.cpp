@@ -12,6 +12,7 @@
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "about.h"
+#include "capture.h"
 #include "editor.h"
 #include "finder.h"
 #include "fontsettings.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
                     WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
                     GetModuleHandleA(nullptr), this);
     if (!window) throw WindowError("the main window cannot be created");
+    applycapturesetting(window);
 
     {
         Plaintext text;
@@ -174,7 +176,14 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_INITMENUPOPUP:
         return oninitmenupopup(reinterpret_cast<HMENU>(wparam), LOWORD(lparam));
     case WM_DROPFILES:
+        // A locked window takes nothing in; the drop is let go.
+        if (locked) {
+            DragFinish(reinterpret_cast<HDROP>(wparam));
+            return 0;
+        }
         return ondropfiles(reinterpret_cast<HDROP>(wparam));
+    case WM_TIMER:
+        return ontimer(wparam);
     default:
         return DefWindowProcA(window, message, wparam, lparam);
     }
@@ -191,6 +200,7 @@ LRESULT MainWindow::oncreate() {
     readfontsettings(face, size);
     setfont(makeeditorfont(face, size));
     createview();
+    startidlelock();
     RedrawWindow(editorcontrol, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return 0;
 }
@@ -212,12 +222,13 @@ LRESULT MainWindow::onactivate() {
 }
 
 LRESULT MainWindow::onclose() {
-    if (querysave()) DestroyWindow(window);
+    // A locked note has nothing unsaved: the carrier holds it as it stands.
+    if (locked || querysave()) DestroyWindow(window);
     return 0;
 }
 
 LRESULT MainWindow::onqueryendsession() {
-    return querysave() ? TRUE : FALSE;
+    return locked || querysave() ? TRUE : FALSE;
 }
 
 LRESULT MainWindow::onendsession(bool ending) {
@@ -226,7 +237,8 @@ LRESULT MainWindow::onendsession(bool ending) {
     // copy hands back so that it is erased. The loop's end then finds all of it done.
     if (ending) {
         DestroyWindow(window);
-        opendocument.reset();
+        // A lock's prompt is still using the document, which holds no clear text now.
+        if (!locked) opendocument.reset();
         handback();
     }
     return 0;
@@ -286,9 +298,16 @@ LRESULT MainWindow::oncommand(int id) {
         {IDM_ZOOMIN, &MainWindow::onzoomin},
         {IDM_ZOOMOUT, &MainWindow::onzoomout},
         {IDM_ZOOMRESET, &MainWindow::onzoomreset},
+        {IDM_LOCKOFF, &MainWindow::onlockoff},
+        {IDM_LOCK5, &MainWindow::onlock5},
+        {IDM_LOCK15, &MainWindow::onlock15},
+        {IDM_LOCK60, &MainWindow::onlock60},
+        {IDM_CAPTUREHIDDEN, &MainWindow::oncapturehidden},
         {IDM_ABOUT, &MainWindow::onabout},
         {IDM_SELECTALL, &MainWindow::onselectall},
     };
+    // Nothing but the passphrase opens a locked note: no command runs meanwhile.
+    if (locked) return 0;
     for (const auto& command : commands) {
         if (command.id == id) {
             (this->*command.run)();

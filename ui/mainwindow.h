@@ -200,6 +200,37 @@ private:
     LRESULT oneditorchange();
     void viewmenurules(HMENU popup);
 
+    // The idle lock (lock.cpp): the View items that set its time (remembered as seconds) and
+    // the one for the capture setting (capture.h).
+    void onlockoff();
+    void onlock5();
+    void onlock15();
+    void onlock60();
+    void oncapturehidden();
+    // At WM_CREATE: the stored time, the watch on input and the timer.
+    void startidlelock();
+    // seconds (0: off) from now on; the time without input counts from now.
+    void setlocktime(DWORD seconds);
+    // A tick of the idle timer: locks once lockseconds have passed since the later of the last
+    // input and the last moment at which the note was modified, had nothing to open again, or a
+    // dialog or menu was open.
+    LRESULT ontimer(UINT_PTR id);
+    // Whether there is a sealed note to open again: a payload and a key (a new note locks once
+    // it has been saved).
+    bool lockable() const;
+    // Closes the Find dialog, replaces the editor by an empty one, wipes the document's key and
+    // asks for the passphrase, owned by the window, until it opens the note again (the editor
+    // then shows its text as at the start) or the user cancels, which closes the window as a
+    // close does. While it runs no command, drop or save question reaches the note.
+    void lock();
+    // A new empty editor in place of the current one, with its font, wrapping and zoom.
+    void replaceeditor();
+    // The check marks of the lock times (none for a time set outside the menu) and of capture.
+    void lockmenurules(HMENU popup);
+    DWORD lockseconds = 0;
+    DWORD activesince = 0;
+    bool locked = false;
+
     // A child of the window, destroyed with it.
     HWND statusbar = nullptr;
     bool wordwrap = true;

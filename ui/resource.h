@@ -62,5 +62,12 @@
 #define IDM_ZOOMOUT 40083
 #define IDM_ZOOMRESET 40084
 
+// View menu: the idle lock's times and the capture setting.
+#define IDM_LOCKOFF 40100
+#define IDM_LOCK5 40101
+#define IDM_LOCK15 40102
+#define IDM_LOCK60 40103
+#define IDM_CAPTUREHIDDEN 40104
+
 // Help menu.
 #define IDM_ABOUT 40007

@@ -172,6 +172,7 @@ void MainWindow::viewmenurules(HMENU popup) {
     CheckMenuItem(popup, IDM_STATUSBAR, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
     EnableMenuItem(popup, IDM_ZOOMIN, MF_BYCOMMAND | (zoom < mostzoom ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, IDM_ZOOMOUT, MF_BYCOMMAND | (zoom > leastzoom ? MF_ENABLED : MF_GRAYED));
+    lockmenurules(popup);
 }
 
 bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM) {

@@ -531,3 +531,11 @@ std::string statustext(HWND status, int part) {
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+HWND waitprompt(DWORD process, DWORD timeout) {
+    return waitdialogwith(process, IDC_PASSPHRASE1, IDC_PASSPHRASE2, timeout);
+}
+
+}  // namespace uitest

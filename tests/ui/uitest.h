@@ -198,3 +198,11 @@ HWND statusbarof(HWND main);
 std::string statustext(HWND status, int part);
 
 }  // namespace uitest
+
+namespace uitest {
+
+// The passphrase prompt of process (the entry dialog, not the new-passphrase one), or null when
+// none shows within timeout.
+HWND waitprompt(DWORD process, DWORD timeout = driver::kwait);
+
+}  // namespace uitest

@@ -1,0 +1,240 @@
+// The idle lock: the stored time, the watch on input, the timer's tick and the lock itself with
+// its passphrase prompt (MainWindow members), and the View items for it and for capture.
+#include "lock.h"
+
+#include <cstring>
+
+#include "../lifecycle/messages.h"
+#include "capture.h"
+#include "editor.h"
+#include "fontsettings.h"
+#include "mainwindow.h"
+#include "passphrase.h"
+#include "resource.h"
+
+namespace {
+
+const char settingname[] = "idlelock";
+const UINT_PTR idletimer = 1;
+// Often enough that a lock of a few seconds comes on time, seldom enough to cost nothing.
+const UINT tickmilliseconds = 500;
+// GetTickCount differences hold 49 days; longer times count as that.
+const DWORD mostseconds = 0x7FFFFFFF / 1000;
+
+struct InputWatch {
+    HHOOK hook = nullptr;
+    DWORD last = 0;
+    POINT cursor{-1, -1};
+};
+
+thread_local InputWatch watch;
+
+bool isinput(const MSG& message) {
+    UINT m = message.message;
+    if (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) {
+        // The system also sends a move when a window appears under a cursor that stays put.
+        POINT at = message.pt;
+        bool moved = at.x != watch.cursor.x || at.y != watch.cursor.y;
+        watch.cursor = at;
+        return moved;
+    }
+    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCLBUTTONDOWN && m <= WM_NCMBUTTONDBLCLK) ||
+           (m >= WM_NCXBUTTONDOWN && m <= WM_NCXBUTTONDBLCLK);
+}
+
+LRESULT CALLBACK inputhook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION && wparam == PM_REMOVE && isinput(*reinterpret_cast<const MSG*>(lparam)))
+        watch.last = GetTickCount();
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+struct ModalSearch {
+    HWND main;
+    bool found;
+};
+
+BOOL CALLBACK visitmodal(HWND window, LPARAM context) {
+    auto search = reinterpret_cast<ModalSearch*>(context);
+    if (window == search->main || !IsWindowVisible(window)) return TRUE;
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (GetWindow(window, GW_OWNER) != search->main || std::strcmp(name, "#32768") == 0) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The Find and Replace dialogs: the only windows owned by main while no modal one is open.
+BOOL CALLBACK closesearch(HWND window, LPARAM main) {
+    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(main))
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+// Later in GetTickCount's circle, within 24 days.
+bool later(DWORD a, DWORD b) {
+    return static_cast<LONG>(a - b) > 0;
+}
+
+}  // namespace
+
+DWORD idlelockseconds() {
+    DWORD seconds = readsetting(settingname, 0);
+    return seconds > mostseconds ? mostseconds : seconds;
+}
+
+void setidlelockseconds(DWORD seconds) {
+    writesetting(settingname, seconds);
+}
+
+void watchinput() {
+    if (watch.hook) return;
+    watch.last = GetTickCount();
+    watch.hook = SetWindowsHookExA(WH_GETMESSAGE, inputhook, nullptr, GetCurrentThreadId());
+}
+
+DWORD lastinput() {
+    return watch.last;
+}
+
+bool modalopen(HWND main) {
+    if (!IsWindowEnabled(main)) return true;
+    ModalSearch search{main, false};
+    EnumThreadWindows(GetWindowThreadProcessId(main, nullptr), visitmodal,
+                      reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void MainWindow::startidlelock() {
+    watchinput();
+    setlocktime(idlelockseconds());
+}
+
+void MainWindow::setlocktime(DWORD seconds) {
+    lockseconds = seconds > mostseconds ? mostseconds : seconds;
+    activesince = GetTickCount();
+    if (lockseconds)
+        SetTimer(window, idletimer, tickmilliseconds, nullptr);
+    else
+        KillTimer(window, idletimer);
+}
+
+LRESULT MainWindow::ontimer(UINT_PTR id) {
+    if (id != idletimer || locked || lockseconds == 0) return 0;
+    DWORD now = GetTickCount();
+    // A note a lock would lose, or that could not be opened again, and a dialog or menu that is
+    // open: the time counts from when that ends (the save, the dialog's close).
+    if (modified() || !lockable() || modalopen(window)) activesince = now;
+    DWORD input = lastinput();
+    if (later(input, activesince)) activesince = input;
+    if (now - activesince >= lockseconds * 1000) lock();
+    return 0;
+}
+
+bool MainWindow::lockable() const {
+    const SealedNote& note = opendocument->note();
+    return !note.isempty() && note.haskey();
+}
+
+void MainWindow::replaceeditor() {
+    // Emptying a long text takes the control minutes under Wine; a new control is made at once.
+    HWND old = editorcontrol;
+    createeditor();
+    if (editorfont)
+        SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
+    SendMessageA(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
+    if (zoom != 100) SendMessageA(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
+    DestroyWindow(old);
+    known = false;
+    changedfrom = 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    layout(client.right, client.bottom);
+}
+
+void MainWindow::lock() {
+    locked = true;
+    KillTimer(window, idletimer);
+    EnumThreadWindows(GetCurrentThreadId(), closesearch, reinterpret_cast<LPARAM>(window));
+    replaceeditor();
+    // Nothing may be typed into the empty editor while the prompt or its message is up.
+    EnableWindow(editorcontrol, FALSE);
+    opendocument->lock();
+    for (;;) {
+        Plaintext forms;
+        if (!askpassphrase(forms, window)) {
+            // Cancel, or the window was closed under the prompt: nothing is unsaved.
+            if (IsWindow(window)) DestroyWindow(window);
+            return;
+        }
+        try {
+            if (!opendocument->unlock(forms)) {
+                // Owned by the window, so that it stays disabled between the prompts.
+                MessageBoxA(window, text::wrongpassphrase, text::errorcaption,
+                            MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+            Plaintext note;
+            opendocument->taketext(note);
+            seteditortext(editorcontrol, note);
+        } catch (...) {
+            opendocument->lock();
+            replaceeditor();
+            EnableWindow(editorcontrol, FALSE);
+            MessageBoxA(window, text::nomemory, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        break;
+    }
+    setmodified(false);
+    EnableWindow(editorcontrol, TRUE);
+    setreadonly(opendocument->note().readonly());
+    locked = false;
+    SetFocus(editorcontrol);
+    setlocktime(lockseconds);
+}
+
+void MainWindow::onlockoff() {
+    setidlelockseconds(0);
+    setlocktime(0);
+}
+
+void MainWindow::onlock5() {
+    setidlelockseconds(5 * 60);
+    setlocktime(5 * 60);
+}
+
+void MainWindow::onlock15() {
+    setidlelockseconds(15 * 60);
+    setlocktime(15 * 60);
+}
+
+void MainWindow::onlock60() {
+    setidlelockseconds(60 * 60);
+    setlocktime(60 * 60);
+}
+
+void MainWindow::oncapturehidden() {
+    setcapturehidden(!capturehidden());
+}
+
+void MainWindow::lockmenurules(HMENU popup) {
+    static const struct {
+        UINT id;
+        DWORD seconds;
+    } items[] = {
+        {IDM_LOCKOFF, 0}, {IDM_LOCK5, 5 * 60}, {IDM_LOCK15, 15 * 60}, {IDM_LOCK60, 60 * 60}};
+    // A time set outside the menu checks none of them.
+    for (const auto& item : items) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE;
+        info.fType = MFT_STRING | MFT_RADIOCHECK;
+        info.fState = item.seconds == lockseconds ? MFS_CHECKED : MFS_UNCHECKED;
+        SetMenuItemInfoA(popup, item.id, FALSE, &info);
+    }
+    CheckMenuItem(popup, IDM_CAPTUREHIDDEN,
+                  MF_BYCOMMAND | (capturehidden() ? MF_CHECKED : MF_UNCHECKED));
+}
