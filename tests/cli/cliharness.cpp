@@ -511,10 +511,10 @@ std::string withversion(const std::string& program, char digit) {
         size_t at = out.find(pattern);
         EXPECT_NE(at, std::string::npos) << key;
         if (at == std::string::npos) continue;
-        // The value starts at the next 4-byte boundary behind the key: resource compilers and
-        // linkers align the version resource, so its nodes sit on such boundaries in the file.
-        at = (at + pattern.size() + 3) & ~size_t(3);
-        out[at] = digit;
+        // The value follows the key behind zero padding, and a version text starts with a digit.
+        for (at += pattern.size(); at < out.size() && out[at] == '\0'; ++at) {
+        }
+        if (at < out.size()) out[at] = digit;
     }
     return out;
 }
