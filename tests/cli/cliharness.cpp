@@ -512,8 +512,7 @@ std::string withversion(const std::string& program, char digit) {
         EXPECT_NE(at, std::string::npos) << key;
         if (at == std::string::npos) continue;
         // The value follows the key behind zero padding, and a version text starts with a digit.
-        for (at += pattern.size(); at < out.size() && out[at] == '\0'; ++at) {
-        }
+        for (at += pattern.size(); at < out.size() && out[at] == '\0'; ++at) {}
         if (at < out.size()) out[at] = digit;
     }
     return out;
