@@ -1,6 +1,7 @@
 // Notes pass between hushpad-cli and the window program both ways: a carrier the tool wrote opens
 // in the real Hushpad.exe with the same passphrase and text, and one Hushpad.exe saved reads back
-// with the tool. The tests are compiled like the program: plain literals are CP950, u8 is UTF-8.
+// with the tool; a note moved with upgrade opens in the program it was moved onto. The tests are
+// compiled like the program: plain literals are CP950, u8 is UTF-8.
 #include <windows.h>
 
 #include <string>
