@@ -1,15 +1,19 @@
-// The tool's commands on the container: inspect, unseal, seal, re-key and strip a carrier.
+// The tool's commands on the container: inspect, unseal, seal, re-key, strip and upgrade a
+// carrier.
 #include "commands.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "carrier.h"
 #include "diagnosis.h"
+#include "fileenddata.h"
 #include "notetext.h"
 #include "os.h"
 #include "passphrase.h"
 #include "plaintext.h"
+#include "program.h"
 #include "sealednote.h"
 #include "system.h"
 
@@ -93,18 +97,9 @@ bool setnewkey(const Options& options, SealedNote& note, int& code) {
     return true;
 }
 
-// Writes the first programlength bytes of programsource and the note behind them as destination
-// (its links already followed), through the container's save road with a temporary file in
-// destination's folder. shown is destination as the user named it.
-int writecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
-                 const std::string& permissionsfrom, const std::string& destination,
-                 const std::string& shown) {
-    const std::string unchanged =
-        fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
-    removestale(destination, programsource, programlength);
-    TemporaryFile tmp(carriermode(permissionsfrom));
-    switch (savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
-                        destination, tmp)) {
+// The words for a save's result; unchanged is what to add when destination existed.
+int savereport(CarrierWrite result, const std::string& shown, const std::string& unchanged) {
+    switch (result) {
     case CarrierWrite::ok:
         return exitok;
     case CarrierWrite::createfailed:
@@ -120,6 +115,39 @@ int writecarrier(const SealedNote& note, const std::string& programsource, uint3
     }
     return fail("could not replace " + shown +
                 " (in use by another program, or no permission); it is unchanged");
+}
+
+// Writes the first programlength bytes of programsource and the note behind them as destination
+// (its links already followed), through the container's save road with a temporary file in
+// destination's folder. shown is destination as the user named it.
+int writecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
+                 const std::string& permissionsfrom, const std::string& destination,
+                 const std::string& shown) {
+    const std::string unchanged =
+        fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
+    removestale(destination, programsource, programlength);
+    TemporaryFile tmp(carriermode(permissionsfrom));
+    return savereport(savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
+                                  destination, tmp),
+                      shown, unchanged);
+}
+
+// The program lines of info: what the version resource says and the digest of the bare
+// program, the first length bytes of path.
+bool printprogram(const std::string& path, uint32_t length) {
+    ProgramFacts facts = programfacts(path, length);
+    std::string digest;
+    if (!programdigest(path, length, digest)) return false;
+    std::printf("program: %s\n"
+                "file version: %s\n"
+                "product version: %s\n"
+                "program length: %u\n"
+                "program sha-256: %s\n",
+                facts.hushpad ? "Hushpad" : "not a Hushpad program",
+                facts.fileversion.empty() ? "unknown" : facts.fileversion.c_str(),
+                facts.productversion.empty() ? "unknown" : facts.productversion.c_str(), length,
+                digest.c_str());
+    return true;
 }
 
 // Follows the links in path to the file a save must replace; false after reporting.
@@ -194,10 +222,21 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
 }  // namespace
 
 int runinfo(const Options& options) {
+    const std::string& path = options.paths[0];
     SealedNote note;
     CarrierInfo info;
     int code;
-    if (!loadnote(options.paths[0], note, info, code)) return code;
+    if (!loadnote(path, note, info, code)) {
+        // A bare program is still worth describing: its version and digest are what a user
+        // checks a download against. It holds no note all the same, so the exit code stays.
+        if (info.state == CarrierState::nonote) {
+            std::printf("note: no\n");
+            if (!printprogram(path, info.filesize))
+                return fail(path + ": cannot be read", exitfailed);
+            std::fflush(stdout);
+        }
+        return code;
+    }
     std::printf("note: yes\n"
                 "trailer offset: %u\n"
                 "trailer length: %u\n"
@@ -210,6 +249,7 @@ int runinfo(const Options& options) {
                 "height: %u\n",
                 info.offset, info.length, note.paddedlength(), note.textlength(), note.flags(),
                 yesno(note.readonly()), yesno(note.maximized()), note.width(), note.height());
+    if (!printprogram(path, info.offset)) return fail(path + ": cannot be read");
     return std::fflush(stdout) == 0 ? exitok : fail("could not write to standard output");
 }
 
@@ -366,4 +406,42 @@ int runstrip(const Options& options) {
         break;
     }
     return fail("could not replace " + out + " (in use by another program, or no permission)");
+}
+
+int runupgrade(const Options& options) {
+    const std::string& path = options.paths[0];
+    int code;
+    std::string target;
+    if (!savetarget(path, target, code)) return code;
+    SealedNote note;
+    CarrierInfo info;
+    if (!loadnote(target, note, info, code)) return code;
+    std::string program =
+        options.program.empty() ? programfolder() + "Hushpad.exe" : options.program;
+    if (samefile(program, target))
+        return fail(program + " is the same file as " + path + "; nothing was changed");
+    uint32_t programlength = 0;
+    std::string problem;
+    if (!programpart(program, programlength, problem))
+        return fail("no program to move the note onto: " + program + ": " + problem + "; " + path +
+                    " is unchanged");
+    if (!programfacts(program, programlength).hushpad)
+        return fail(program +
+                    ": not a Hushpad program (its version resource does not name Hushpad); " +
+                    path + " is unchanged");
+    // The trailer exactly as it lies in the file, not as this version would write it: the note
+    // is moved, never re-encoded, and nothing of it is deciphered.
+    std::vector<unsigned char> trailer;
+    try {
+        FileEndData end(target, true);
+        if (!end.found() || end.offset() != info.offset || !end.read(trailer))
+            return fail(path + ": cannot be read (in use by another program, or no permission)");
+    } catch (const FileEndData::FEDError&) {
+        return fail(path + ": its end header could not be read again; it is unchanged");
+    }
+    removestale(target, program, programlength);
+    TemporaryFile tmp(carriermode(target));
+    return savereport(
+        savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp),
+        path, "; " + path + " is unchanged");
 }

@@ -11,3 +11,7 @@ int runread(const Options& options);
 int runwrite(const Options& options);
 int runpasswd(const Options& options);
 int runstrip(const Options& options);
+// Moves the note of a carrier, its trailer byte for byte, onto another bare Hushpad program
+// through a verified temporary copy beside it; asks for no passphrase and deciphers nothing. On
+// any failure, a program that is not Hushpad's included, the carrier is as it was.
+int runupgrade(const Options& options);

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
             return runpasswd(options);
         case Command::strip:
             return runstrip(options);
+        case Command::upgrade:
+            return runupgrade(options);
         case Command::none:
             break;
         }

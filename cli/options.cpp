@@ -20,11 +20,14 @@ const char overview[] =
     "last byte.\n"
     "\n"
     "Commands:\n"
-    "  info CARRIER                  show the note's trailer (no passphrase needed)\n"
+    "  info CARRIER                  show the note's trailer and the program's version and\n"
+    "                                SHA-256 (no passphrase needed)\n"
     "  read CARRIER [-o FILE]        decrypt the note to standard output or FILE\n"
     "  write CARRIER [-i FILE]       encrypt a UTF-8 text into CARRIER\n"
     "  passwd CARRIER                change the passphrase\n"
     "  strip CARRIER OUT             write the bare program, without the note, to OUT\n"
+    "  upgrade CARRIER [--program EXE]\n"
+    "                                move the note, unchanged, onto another Hushpad program\n"
     "\n"
     "hushpad-cli COMMAND --help shows a command's options; hushpad-cli --version its version.\n"
     "Exit codes: 0 done, 1 failed (nothing changed), 2 invalid passphrase, 64 usage error.\n";
@@ -39,8 +42,11 @@ const char passphrasehelp[] =
 std::string infohelp = std::string(
     "Usage: hushpad-cli info CARRIER\n"
     "Shows whether CARRIER holds a note and what its trailer records: where the note starts,\n"
-    "its lengths, the read-only and maximized flags and the saved window size. Asks for no\n"
-    "passphrase. Exits 1 when there is no note or the trailer is damaged.\n");
+    "its lengths, the read-only and maximized flags and the saved window size. Then the program\n"
+    "in front of the note: whether its version resource names Hushpad, its file and product\n"
+    "version, its length and the SHA-256 of its bytes (for a file without a note, the whole\n"
+    "file), to compare with the published one. Asks for no passphrase. Exits 1 when there is\n"
+    "no note (the program lines are still shown) or the trailer is damaged.\n");
 
 std::string readhelp =
     std::string(
@@ -81,6 +87,16 @@ std::string striphelp = std::string(
     "Usage: hushpad-cli strip CARRIER OUT\n"
     "Writes the bare program inside CARRIER, without its note, to OUT (created or replaced).\n");
 
+std::string upgradehelp = std::string(
+    "Usage: hushpad-cli upgrade CARRIER [--program EXE]\n"
+    "Moves the note of CARRIER onto another version of Hushpad: CARRIER becomes the program EXE\n"
+    "with the same encrypted note behind it, byte for byte, so it opens with the same\n"
+    "passphrase. Asks for no passphrase and decrypts nothing. EXE must be a Hushpad program (as\n"
+    "its version resource says); a carrier given as EXE is used without its note. CARRIER is\n"
+    "replaced in one step by a verified copy: on any failure it stays as it was.\n"
+    "  --program EXE       the program to move the note onto (default: the Hushpad.exe beside\n"
+    "                      hushpad-cli)\n");
+
 struct CommandEntry {
     const char* name;
     Command command;
@@ -96,6 +112,7 @@ const CommandEntry commands[] = {
      &writehelp},
     {"passwd", Command::passwd, 1, takespassphrase, &passwdhelp},
     {"strip", Command::strip, 2, 0, &striphelp},
+    {"upgrade", Command::upgrade, 1, takesprogram, &upgradehelp},
 };
 
 bool parsenumber(const char* text, long low, long high, long& value) {

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-enum class Command { none, info, read, write, passwd, strip };
+enum class Command { none, info, read, write, passwd, strip, upgrade };
 
 struct Options {
     Command command = Command::none;
     std::vector<std::string> paths;  // CARRIER, and OUT for strip
     std::string input;               // write -i; empty: standard input
     std::string output;              // read -o; empty: standard output
-    std::string program;             // write --program; empty: the Hushpad.exe beside the tool
+    std::string program;             // write, upgrade --program; empty: the Hushpad.exe beside
+                                     // the tool
     bool readonly = false;
     bool help = false;
     bool version = false;

@@ -55,15 +55,15 @@ CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::str
     return f.flush() ? CarrierWrite::ok : CarrierWrite::trailerfailed;
 }
 
-// What a later open will see: the same bytes, right behind the program, under a key that opens
-// them. Comparing with the program size catches a trailer written over the program's start.
-bool verifytrailer(const SealedNote& note, const std::vector<unsigned char>& data,
-                   const std::string& tmp, uint32_t offset) {
-    if (!note.isempty() && !note.checkkey()) return false;
+// What a later open will see: a trailer right behind the program whose bytes, as read back
+// from the disk (not the copy in memory), pass sound(back). Comparing with the program size
+// catches a trailer written over the program's start.
+template <class Sound>
+bool verifytrailer(const std::string& tmp, uint32_t offset, Sound sound) {
     try {
         FileEndData trailer(tmp, true);
         std::vector<unsigned char> back;
-        return trailer.found() && trailer.offset() == offset && trailer.read(back) && back == data;
+        return trailer.found() && trailer.offset() == offset && trailer.read(back) && sound(back);
     } catch (const FileEndData::FEDError&) {
         return false;
     }
@@ -203,9 +203,30 @@ CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
     note.serialize(data);
     uint32_t offset = 0;
     CarrierWrite result = writetrailer(data, tmp, offset);
-    if (result == CarrierWrite::ok && !verifytrailer(note, data, tmp, offset))
+    if (result == CarrierWrite::ok &&
+        !verifytrailer(tmp, offset, [&](const std::vector<unsigned char>& back) {
+            return note.checkstored(back);
+        }))
         result = CarrierWrite::verifyfailed;
     return result;
+}
+
+CarrierWrite completeverbatim(const std::vector<unsigned char>& data, const std::string& tmp) {
+    uint32_t offset = 0;
+    CarrierWrite result = writetrailer(data, tmp, offset);
+    if (result == CarrierWrite::ok &&
+        !verifytrailer(tmp, offset,
+                       [&](const std::vector<unsigned char>& back) { return back == data; }))
+        result = CarrierWrite::verifyfailed;
+    return result;
+}
+
+CarrierWrite savetrailer(const std::vector<unsigned char>& data, const ProgramPart& program,
+                         const std::string& destination, CarrierTemporary& tmp) {
+    return commitordiscard(destination, tmp, [&] {
+        CarrierWrite result = fillwithprogram(program, destination, tmp);
+        return result == CarrierWrite::ok ? completeverbatim(data, tmp.path()) : result;
+    });
 }
 
 CarrierWrite finishcarrier(const SealedNote& note, const std::string& tmp,

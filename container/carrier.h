@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SealedNote;
 
@@ -125,11 +126,20 @@ CarrierWrite saveprogram(const ProgramPart& program, const std::string& destinat
 
 // The middle of the road, for a temporary tmp that already holds the bare program (a trailer
 // already in it is replaced): appends the serialised note behind its last byte, flushes it, reads
-// the trailer back through a fresh accessor and requires it to sit right behind the program, to
-// equal what was written and the note to verify. ok: tmp is the verified carrier;
-// trailerfailed or verifyfailed: it is not. tmp is neither moved nor removed. Never throws
-// FEDError.
+// the trailer back through a fresh accessor and requires it to sit right behind the program and
+// the bytes read back to pass SealedNote::checkstored (equal to what was written, and opening
+// under the note's key). ok: tmp is the verified carrier; trailerfailed or verifyfailed: it is
+// not. tmp is neither moved nor removed. Never throws FEDError.
 CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp);
+
+// completecarrier for trailer data taken as it is from another carrier, deciphering nothing:
+// the bytes read back must sit right behind the program and equal data byte for byte.
+CarrierWrite completeverbatim(const std::vector<unsigned char>& data, const std::string& tmp);
+
+// savecarrier with completeverbatim for its middle: data moved, byte for byte, behind another
+// program. The same promises as savecarrier.
+CarrierWrite savetrailer(const std::vector<unsigned char>& data, const ProgramPart& program,
+                         const std::string& destination, CarrierTemporary& tmp);
 
 // The tail of the road for a named tmp the caller filled with the bare program:
 // completecarrier, then tmp replaces destination; on every result but ok tmp is removed and

@@ -50,6 +50,41 @@ void notedigest(const Plaintext& text, const unsigned char iv[16], unsigned char
     context.finish(out);
 }
 
+// How much clear text the key checks hold at a time: small enough to stay in the cache.
+constexpr uint32_t checkpiece = 4096;
+
+// Whether payload (paddedlength bytes, which header's lengths say are usable) deciphers under
+// key to the check value in header; with expected, the payload must also equal it, compared in
+// the same pass.
+bool payloadopens(const unsigned char* key, const unsigned char* header,
+                  const unsigned char* payload, const unsigned char* expected) {
+    uint32_t padded = dec32le(header + offpaddedlength);
+    uint32_t textleft = dec32le(header + offtextlength);
+    unsigned char chain[16];
+    std::memcpy(chain, header + offiv, sizeof chain);
+    aesbuildtables();
+    AesSchedule schedule;
+    schedule.setdecrypt(key);
+    Sha256 context;
+    context.init();
+    Plaintext piece(checkpiece);
+    piece.resize(checkpiece);
+    bool same = true;
+    for (uint32_t at = 0; at < padded && same; at += checkpiece) {
+        uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
+        if (expected && std::memcmp(payload + at, expected + at, n) != 0) same = false;
+        cbcdecrypt(payload + at, piece.data(), static_cast<int>(n), chain, schedule);
+        uint32_t text = textleft < n ? textleft : n;
+        context.update(piece.data(), text);
+        textleft -= text;
+    }
+    securewipe(chain, sizeof chain);
+    context.update(header + offiv, 16);
+    unsigned char digest[32];
+    context.finish(digest);
+    return same && std::memcmp(digest, header + offdigest, sizeof digest) == 0;
+}
+
 }  // namespace
 
 class SealedNoteImpl {
@@ -57,6 +92,8 @@ public:
     std::vector<unsigned char> payload;
     unsigned char key[32] = {};
     bool haskey = false;
+    // The payload was sealed here under key and deciphered back to its text piece by piece.
+    bool verified = false;
     unsigned char header[SealedNote::headersize] = {};
 
     SealedNoteImpl() { std::memcpy(header, magic, sizeof magic); }
@@ -155,6 +192,7 @@ bool SealedNote::parse(const std::vector<unsigned char>& data) {
     std::vector<unsigned char> payload(data.begin() + headersize, data.end());
     std::memcpy(impl->header, data.data(), headersize);
     impl->payload.swap(payload);
+    impl->verified = false;
     return true;
 }
 
@@ -165,11 +203,13 @@ bool SealedNote::isempty() const {
 void SealedNote::setkey(const Plaintext& passphrase) {
     sha256(passphrase.data(), passphrase.size(), impl->key);
     impl->haskey = true;
+    impl->verified = false;
 }
 
 void SealedNote::clearkey() {
     securewipe(impl->key, sizeof impl->key);
     impl->haskey = false;
+    impl->verified = false;
 }
 
 bool SealedNote::haskey() const {
@@ -178,10 +218,19 @@ bool SealedNote::haskey() const {
 
 bool SealedNote::checkkey() const {
     if (!impl->haskey || !impl->lengthsusable()) return false;
-    Plaintext text = decrypt();
-    unsigned char digest[32];
-    notedigest(text, impl->header + offiv, digest);
-    return std::memcmp(digest, impl->header + offdigest, sizeof digest) == 0;
+    return payloadopens(impl->key, impl->header, impl->payload.data(), nullptr);
+}
+
+bool SealedNote::checkstored(const std::vector<unsigned char>& data) const {
+    if (data.size() != headersize + impl->payload.size()) return false;
+    if (std::memcmp(data.data(), impl->header, headersize) != 0) return false;
+    if (impl->payload.empty()) return true;
+    if (!impl->haskey || !impl->lengthsusable()) return false;
+    if (impl->verified)
+        return std::memcmp(data.data() + headersize, impl->payload.data(), impl->payload.size()) ==
+               0;
+    // The header read back is the one in memory; the payload deciphered is the one read back.
+    return payloadopens(impl->key, data.data(), data.data() + headersize, impl->payload.data());
 }
 
 bool SealedNote::gettext(Plaintext& out) const {
@@ -223,6 +272,7 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
         impl->setfield(offtextlength, 0);
         std::memset(impl->header + offdigest, 0, 32);
         std::vector<unsigned char>().swap(impl->payload);
+        impl->verified = false;
         return;
     }
     uint32_t textlength = text.size();
@@ -240,16 +290,31 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
     block.resize(padded);
     std::memset(block.data() + textlength, 0, padded - textlength);
 
+    Plaintext piece(checkpiece);
+    piece.resize(checkpiece);
+
     unsigned char iv[16];
     randomfill(16, iv);
-    // The chaining value is a copy: cbcencrypt advances it, and the header keeps the IV itself.
-    unsigned char chain[16];
+    // The chaining values are copies: the cipher advances them, and the header keeps the IV.
+    unsigned char chain[16], back[16];
     std::memcpy(chain, iv, sizeof chain);
+    std::memcpy(back, iv, sizeof back);
     aesbuildtables();
-    AesSchedule schedule;
+    AesSchedule schedule, inverse;
     schedule.setencrypt(key);
-    cbcencrypt(block.data(), payload.data(), static_cast<int>(padded), chain, schedule);
+    inverse.setdecrypt(key);
+    // Each piece is deciphered again while it is still in the cache and compared with the text
+    // itself: this is the save's proof that the payload opens under the key, at the cost of one
+    // decipherment instead of a second decipherment and digest over the whole note later.
+    bool verified = true;
+    for (uint32_t at = 0; at < padded; at += checkpiece) {
+        int n = static_cast<int>(padded - at < checkpiece ? padded - at : checkpiece);
+        cbcencrypt(block.data() + at, payload.data() + at, n, chain, schedule);
+        cbcdecrypt(payload.data() + at, piece.data(), n, back, inverse);
+        if (std::memcmp(piece.data(), block.data() + at, n) != 0) verified = false;
+    }
     securewipe(chain, sizeof chain);
+    securewipe(back, sizeof back);
     unsigned char digest[32];
     notedigest(text, iv, digest);
 
@@ -259,6 +324,7 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
     std::memcpy(impl->header + offiv, iv, sizeof iv);
     std::memcpy(impl->header + offdigest, digest, sizeof digest);
     impl->payload.swap(payload);
+    impl->verified = verified;
 }
 
 Plaintext SealedNote::decrypt() const {

@@ -62,11 +62,18 @@ public:
     // A header whose textlength exceeds paddedlength, or whose paddedlength is not a multiple
     // of 16, is refused before anything is deciphered.
     bool checkkey() const;
+    // The save's read-back check: true when data (trailer data as read back from a file) is
+    // byte for byte what serialize gives and, for a note that is not empty, opens under the
+    // current key; false without a key. A payload settext or reseal made and proved under this
+    // key needs the comparison only; any other (parsed, or a key set since) is deciphered from
+    // data in the same pass, a few blocks at a time, and must give the check value.
+    bool checkstored(const std::vector<unsigned char>& data) const;
     // Empty payload: out cleared, true. Otherwise out takes the text when the check value
     // matches (its former contents are wiped); on a mismatch, or lengths checkkey refuses, out
     // keeps what it held and the result is false. Does not look at haskey.
     bool gettext(Plaintext& out) const;
-    // Seals text under the current key with a fresh IV, padding it with zeros to whole blocks.
+    // Seals text under the current key with a fresh IV, padding it with zeros to whole blocks,
+    // and deciphers each piece of the payload again as it goes to prove that it gives the text.
     // An empty text gives the empty note: lengths 0, zero digest, payload released, IV kept.
     // Does not look at haskey: callers set a key first. Everything is made before the note
     // changes: on std::bad_alloc the note is exactly as it was.

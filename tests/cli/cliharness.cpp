@@ -22,6 +22,7 @@
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"
+#include "sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -385,4 +386,146 @@ CliResult CliTest::read(const std::string& carrier, const std::string& passphras
 
 CliResult CliTest::passwd(const std::string& carrier, const std::vector<std::string>& answers) {
     return runcli({"passwd", carrier, "--passphrase-fd", "0"}, lines(answers));
+}
+
+namespace {
+
+void put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = static_cast<char>(v);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+void put32(std::string& b, size_t at, uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+std::string utf16z(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii)
+        out += std::string{c, '\0'};
+    return out + std::string(2, '\0');
+}
+
+void pad4(std::string& b) {
+    while (b.size() % 4 != 0)
+        b += '\0';
+}
+
+// One node of a version resource: wLength, wValueLength, wType, key, value, children.
+std::string versionnode(const std::string& key, uint32_t type, const std::string& value,
+                        uint32_t valuelength, const std::vector<std::string>& children) {
+    std::string b(6, '\0');
+    b += utf16z(key);
+    pad4(b);
+    b += value;
+    for (const std::string& child : children) {
+        pad4(b);
+        b += child;
+    }
+    put16(b, 0, static_cast<uint32_t>(b.size()));
+    put16(b, 2, valuelength);
+    put16(b, 4, type);
+    return b;
+}
+
+}  // namespace
+
+std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
+                             uint32_t size) {
+    std::vector<std::string> values;
+    for (const auto& s : strings)
+        values.push_back(versionnode(s.first, 1, utf16z(s.second),
+                                     static_cast<uint32_t>(s.second.size() + 1), {}));
+    std::string fixed(52, '\0');
+    put32(fixed, 0, 0xFEEF04BD);
+    put32(fixed, 4, 0x10000);
+    std::string table = versionnode("040404B0", 1, "", 0, values);
+    std::string stringinfo = versionnode("StringFileInfo", 1, "", 0, {table});
+    std::string translation(4, '\0');
+    put32(translation, 0, 0x04B00404);
+    std::string varinfo =
+        versionnode("VarFileInfo", 1, "", 0, {versionnode("Translation", 0, translation, 4, {})});
+    std::string version = versionnode("VS_VERSION_INFO", 0, fixed, 52, {stringinfo, varinfo});
+
+    // Resource directories: type 16 (RT_VERSION), name 1, language 0x0404, then the data entry.
+    std::string rsrc(0x58, '\0');
+    put16(rsrc, 0x0E, 1);
+    put32(rsrc, 0x10, 16);
+    put32(rsrc, 0x14, 0x80000018);
+    put16(rsrc, 0x18 + 0x0E, 1);
+    put32(rsrc, 0x18 + 0x10, 1);
+    put32(rsrc, 0x18 + 0x14, 0x80000030);
+    put16(rsrc, 0x30 + 0x0E, 1);
+    put32(rsrc, 0x30 + 0x10, 0x0404);
+    put32(rsrc, 0x30 + 0x14, 0x48);
+    put32(rsrc, 0x48, 0x1000 + 0x58);
+    put32(rsrc, 0x4C, static_cast<uint32_t>(version.size()));
+    rsrc += version;
+    const uint32_t rawsize = (static_cast<uint32_t>(rsrc.size()) + 0x1FF) & ~0x1FFu;
+
+    std::string image(0x200, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    put32(image, 0x3C, 0x40);
+    image.replace(0x40, 4, std::string("PE\0\0", 4));
+    put16(image, 0x44, 0x14C);  // i386
+    put16(image, 0x46, 1);      // one section
+    put16(image, 0x54, 0xE0);   // optional header size
+    put16(image, 0x56, 0x0102);
+    const size_t optional = 0x58;
+    put16(image, optional, 0x10B);  // PE32
+    put32(image, optional + 92, 16);
+    put32(image, optional + 96 + 16, 0x1000);
+    put32(image, optional + 96 + 20, static_cast<uint32_t>(rsrc.size()));
+    const size_t section = optional + 0xE0;
+    image.replace(section, 8, std::string(".rsrc\0\0\0", 8));
+    put32(image, section + 8, static_cast<uint32_t>(rsrc.size()));
+    put32(image, section + 12, 0x1000);
+    put32(image, section + 16, rawsize);
+    put32(image, section + 20, 0x200);
+    put32(image, section + 36, 0x40000040);
+    rsrc.resize(rawsize, '\0');
+    image += rsrc;
+    // The rest: code and data a real program would have, the same bytes in every run.
+    std::string filler = fakeprogram(size > image.size() ? size - image.size() + 2 : 2);
+    image += filler.substr(2);
+    return image;
+}
+
+std::string hushpadprogram() {
+    std::string exe = environment("HUSHPAD_EXE");
+    if (!exe.empty()) return readbytes(exe);
+    return versionedprogram({{"CompanyName", "Quorvel"},
+                             {"FileVersion", "1.40"},
+                             {"InternalName", "Hushpad"},
+                             {"OriginalFilename", "Hushpad.exe"},
+                             {"ProductName", "Hushpad"},
+                             {"ProductVersion", "1.40"}});
+}
+
+std::string withversion(const std::string& program, char digit) {
+    std::string out = program;
+    for (const char* key : {"FileVersion", "ProductVersion"}) {
+        std::string pattern = utf16z(key);
+        size_t at = out.find(pattern);
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at == std::string::npos) continue;
+        // The value follows the key behind zero padding, and a version text starts with a digit.
+        for (at += pattern.size(); at < out.size() && out[at] == '\0'; ++at) {}
+        if (at < out.size()) out[at] = digit;
+    }
+    return out;
+}
+
+std::string sha256hex(const std::string& bytes) {
+    unsigned char digest[32];
+    sha256(bytes.data(), static_cast<uint32_t>(bytes.size()), digest);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char d : digest) {
+        hex += digits[d >> 4];
+        hex += digits[d & 15];
+    }
+    return hex;
 }

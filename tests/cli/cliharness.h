@@ -108,3 +108,17 @@ protected:
     std::string program;  // folder/Hushpad.exe: the stand-in program bytes
     std::string programbytes;
 };
+
+// A PE image as a resource compiler and linker lay one out, with one resource section holding a
+// version resource of these strings (name, value), padded with filler to size bytes: a stand-in
+// for a Hushpad program that the tool judges by its version resource as it judges the real one.
+std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
+                             uint32_t size = 24576);
+// The Hushpad program of the carrier tests: the Hushpad.exe this build made (HUSHPAD_EXE) when
+// there is one (under wine), otherwise versionedprogram with Hushpad's names and version 1.40.
+std::string hushpadprogram();
+// program with the first character of its FileVersion and ProductVersion texts (in the version
+// resource) replaced by digit: the same program under another version.
+std::string withversion(const std::string& program, char digit);
+// SHA-256 of bytes in lower-case hex, from the container's own implementation.
+std::string sha256hex(const std::string& bytes);

@@ -190,6 +190,58 @@ TEST_F(BlockedStrip, CopyThatCannotReachTheDiskReplacesNothing) {
     }
 }
 
+using GarbledReadBack = CliTest;
+
+// A disk that hands back other bytes than it was given: the save's read-back check must refuse
+// every one of them, wherever in the trailer the byte lies, and leave the old carrier.
+TEST_F(GarbledReadBack, ChangedByteKeepsTheOldCarrier) {
+    const struct Case {
+        const char* name;
+        int fromend;  // the new trailer: a 16-byte payload, 92 bytes of trailer data
+    } cases[] = {
+        {"end header's length", 4},           {"last payload byte", 9},
+        {"first payload byte", 8 + 16},       {"note header's flags", 8 + 16 + 76 - 64},
+        {"note header's magic", 8 + 16 + 76},
+    };
+    std::string text = inside(folder + "-text", "text.txt");
+    makefolder(folder + "-text");
+    writebytes(text, "new text");
+    for (const Case& c : cases) {
+        for (const Save& s : saves) {
+            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+            std::string carrier = path("note.exe");
+            sealcarrier(carrier, programbytes, "old text", keybytes("old"));
+            std::string before = readbytes(carrier);
+            CliRun run = saverun(s, carrier, text);
+            // The named temporary, so that only its reads are garbled.
+            run.environment = {"LD_PRELOAD=" HUSHPAD_FAULTYIO, "HUSHPAD_NO_TMPFILE=1",
+                               "HUSHPAD_FLIP_READ=.hushpad-cli-",
+                               "HUSHPAD_FLIP_FROMEND=" + std::to_string(c.fromend)};
+            CliResult result = runcli(run);
+            EXPECT_EQ(result.code, 1);
+            EXPECT_NE(result.err.find("did not read back intact"), std::string::npos) << result.err;
+            EXPECT_TRUE(readbytes(carrier) == before);
+            EXPECT_TRUE(leftovers(folder).empty());
+        }
+        SCOPED_TRACE(std::string(c.name) + ", upgrade");
+        std::string carrier = path("note.exe");
+        sealcarrier(carrier, hushpadprogram(), "old text", keybytes("old"));
+        std::string before = readbytes(carrier);
+        std::string newer = path("Hushpad-new.exe");
+        writebytes(newer, withversion(hushpadprogram(), '9'));
+        CliRun run;
+        run.args = {"upgrade", carrier, "--program", newer};
+        run.environment = {"LD_PRELOAD=" HUSHPAD_FAULTYIO, "HUSHPAD_NO_TMPFILE=1",
+                           "HUSHPAD_FLIP_READ=.hushpad-cli-",
+                           "HUSHPAD_FLIP_FROMEND=" + std::to_string(c.fromend)};
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("did not read back intact"), std::string::npos) << result.err;
+        EXPECT_TRUE(readbytes(carrier) == before);
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+}
+
 using FailedOutput = CliTest;
 
 // Regression: read -o kept the clear text written before a failure, and took a failed close

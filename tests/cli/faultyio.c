@@ -4,7 +4,10 @@
  * - fsync of one whose name contains $HUSHPAD_STOP_FSYNC stops the process (SIGSTOP), so that the
  *   test can kill it right there, in the middle of a save;
  * - with $HUSHPAD_NO_TMPFILE set, open with O_TMPFILE fails with EOPNOTSUPP, as on a file system
- *   without it. */
+ *   without it;
+ * - a read of a descriptor whose file name contains $HUSHPAD_FLIP_READ that covers the byte
+ *   $HUSHPAD_FLIP_FROMEND bytes before the file's end hands that byte back with one bit flipped,
+ *   as a disk or a cable that garbles what it returns. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static int named(int fd, const char* variable) {
@@ -79,4 +83,20 @@ int open64(const char* path, int flags, ...) {
         va_end(list);
     }
     return opened("open64", path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static ssize_t (*real)(int, void*, size_t);
+    int flips = named(fd, "HUSHPAD_FLIP_READ");
+    off_t at = flips ? lseek(fd, 0, SEEK_CUR) : -1;
+    ssize_t n;
+    struct stat st;
+    if (!real) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    n = real(fd, buffer, count);
+    if (flips && n > 0 && at >= 0 && fstat(fd, &st) == 0) {
+        off_t target = st.st_size -
+                       atol(getenv("HUSHPAD_FLIP_FROMEND") ? getenv("HUSHPAD_FLIP_FROMEND") : "0");
+        if (target >= at && target < at + n) ((unsigned char*)buffer)[target - at] ^= 0x10;
+    }
+    return n;
 }

@@ -40,7 +40,17 @@ TEST_F(Info, ReportsTheTrailerWithoutAPassphrase) {
                             "read-only: no\n"
                             "maximized: yes\n"
                             "width: 1032\n"
-                            "height: 746\n");
+                            "height: 746\n"
+                            // The program lines follow the note's: a stand-in without a version
+                            // resource here.
+                            "program: not a Hushpad program\n"
+                            "file version: unknown\n"
+                            "product version: unknown\n"
+                            "program length: " +
+                            std::to_string(programbytes.size()) +
+                            "\n"
+                            "program sha-256: " +
+                            sha256hex(programbytes) + "\n");
 }
 
 TEST_F(Info, FilesWithoutANoteAreNamedSo) {
@@ -49,17 +59,31 @@ TEST_F(Info, FilesWithoutANoteAreNamedSo) {
     struct Case {
         std::string file;
         const char* message;
+        bool program;  // a file without a trailer is still described as a program, as a whole
     } cases[] = {
-        {path("missing.exe"), "no such file"},
-        {program, "holds no note"},
-        {path("empty.exe"), "holds no note"},
-        {path("short.exe"), "holds no note"},
+        {path("missing.exe"), "no such file", false},
+        {program, "holds no note", true},
+        {path("empty.exe"), "holds no note", true},
+        {path("short.exe"), "holds no note", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CliResult info = runcli({"info", c.file});
         EXPECT_EQ(info.code, 1);
-        EXPECT_EQ(info.out, "");
+        if (c.program) {
+            std::string bytes = readbytes(c.file);
+            EXPECT_EQ(info.out, "note: no\n"
+                                "program: not a Hushpad program\n"
+                                "file version: unknown\n"
+                                "product version: unknown\n"
+                                "program length: " +
+                                    std::to_string(bytes.size()) +
+                                    "\n"
+                                    "program sha-256: " +
+                                    sha256hex(bytes) + "\n");
+        } else {
+            EXPECT_EQ(info.out, "");
+        }
         EXPECT_NE(info.err.find(c.message), std::string::npos) << info.err;
     }
 }

@@ -1,6 +1,7 @@
 // Notes pass between hushpad-cli and the window program both ways: a carrier the tool wrote opens
 // in the real Hushpad.exe with the same passphrase and text, and one Hushpad.exe saved reads back
-// with the tool. The tests are compiled like the program: plain literals are CP950, u8 is UTF-8.
+// with the tool; a note moved with upgrade opens in the program it was moved onto. The tests are
+// compiled like the program: plain literals are CP950, u8 is UTF-8.
 #include <windows.h>
 
 #include <string>
@@ -79,4 +80,33 @@ TEST(WindowProgram, SavesACarrierTheToolReads) {
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_EQ(info.out.find("width: 0\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("read-only: no"), std::string::npos) << info.out;
+}
+
+// A note moved with upgrade runs in the program it was moved onto: here this build's Hushpad.exe
+// under another version text and with bytes appended, which the loader ignores, so it shows
+// that the moved trailer is where the program looks for it, not that another build reads it.
+TEST(WindowProgram, OpensANoteMovedOntoAnotherProgram) {
+    std::string folder = testfolder();
+    std::string text = inside(folder, "note.txt");
+    std::string carrier = inside(folder, "note.exe");
+    std::string newer = inside(folder, "Hushpad-9.exe");
+    writebytes(text, "moved\nnote");
+    writebytes(newer, withversion(readbytes(driver::hushpadexe()), '9') + fakeprogram(777));
+    CliResult written = runcli(
+        {"write", carrier, "-i", text, "--program", driver::hushpadexe(), "--passphrase-fd", "0"},
+        lines({"pw", "pw"}));
+    ASSERT_EQ(written.code, 0) << written.err;
+    CliResult moved = runcli({"upgrade", carrier, "--program", newer});
+    ASSERT_EQ(moved.code, 0) << moved.err;
+    ASSERT_TRUE(readbytes(carrier).compare(0, readbytes(newer).size(), readbytes(newer)) == 0);
+
+    uitest::Session session;
+    ASSERT_TRUE(uitest::opencarrier(session, carrier, "pw"));
+    std::string shown = uitest::editortext(session.editor);
+    for (int waited = 0; shown.empty() && waited < 100; ++waited) {
+        Sleep(100);
+        shown = uitest::editortext(session.editor);
+    }
+    EXPECT_EQ(shown, "moved\r\nnote");
+    closesession(session);
 }

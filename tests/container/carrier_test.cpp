@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -204,6 +205,116 @@ TEST_F(CarrierRoad, SavedProgramIsExactlyTheProgramPart) {
               CarrierWrite::ok);
     EXPECT_EQ(get(bare), programbytes());
     EXPECT_EQ(names(), (std::set<std::string>{"Hushpad.exe", "note.exe", "bare.exe"}));
+}
+
+// The read-back check decides alone whether a save is kept, so whatever it is handed that is not
+// the note, byte for byte and under its key, must be refused: for a note sealed here (compared
+// only, its payload proved while sealing) and for the same note parsed from its stored form
+// (deciphered from the bytes read back).
+TEST(ReadBackCheck, AnythingButTheNoteUnderItsKeyIsRefused) {
+    SealedNote sealed;
+    sealed.setkey(plain("pw", true));
+    sealed.settext(plain(std::string(5000, 'n') + " the note, over more than one piece"));
+    Bytes stored;
+    sealed.serialize(stored);
+    SealedNote parsed;
+    ASSERT_TRUE(parsed.parse(stored));
+    parsed.setkey(plain("pw", true));
+    SealedNote wrongkey;
+    ASSERT_TRUE(wrongkey.parse(stored));
+    wrongkey.setkey(plain("other", true));
+    SealedNote nokey;
+    ASSERT_TRUE(nokey.parse(stored));
+
+    const size_t header = SealedNote::headersize;
+    const struct Case {
+        const char* name;
+        std::function<void(Bytes&)> change;
+    } cases[] = {
+        {"flags byte of the note header", [](Bytes& b) { b[64] ^= 1; }},
+        {"window width in the note header", [](Bytes& b) { b[68] ^= 0x80; }},
+        {"check value", [](Bytes& b) { b[8] ^= 1; }},
+        {"IV", [](Bytes& b) { b[40] ^= 1; }},
+        {"text length", [](Bytes& b) { b[60] ^= 1; }},
+        {"first payload byte", [=](Bytes& b) { b[header] ^= 1; }},
+        {"payload byte in the second piece", [=](Bytes& b) { b[header + 4100] ^= 0x40; }},
+        {"last payload byte", [](Bytes& b) { b.back() ^= 1; }},
+        {"one byte short", [](Bytes& b) { b.pop_back(); }},
+        {"one byte more", [](Bytes& b) { b.push_back(0); }},
+        {"only the header", [=](Bytes& b) { b.resize(header); }},
+    };
+    for (const SealedNote* note : {&sealed, &parsed}) {
+        SCOPED_TRACE(note == &sealed ? "sealed here" : "parsed");
+        EXPECT_TRUE(note->checkstored(stored));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Bytes back = stored;
+            c.change(back);
+            EXPECT_FALSE(note->checkstored(back));
+        }
+    }
+    EXPECT_FALSE(wrongkey.checkstored(stored)) << "the same bytes under another key";
+    EXPECT_FALSE(nokey.checkstored(stored));
+    sealed.setkey(plain("other", true));
+    EXPECT_FALSE(sealed.checkstored(stored)) << "a key set after sealing is deciphered with";
+
+    SealedNote empty;
+    Bytes emptystored;
+    empty.serialize(emptystored);
+    EXPECT_TRUE(empty.checkstored(emptystored)) << "the empty note needs no key";
+    emptystored[64] ^= 1;
+    EXPECT_FALSE(empty.checkstored(emptystored));
+}
+
+// upgrade's road: a trailer moved onto another program is written as it is and checked byte for
+// byte, whatever it holds (nothing is deciphered); on every failure the destination is as it was.
+TEST_F(CarrierRoad, VerbatimTrailerMovesOntoAnotherProgram) {
+    NamedTemporary first;
+    SealedNote note;
+    note.setkey(plain("pw", true));
+    note.settext(plain("moved note"));
+    ASSERT_EQ(savecarrier(note, ProgramPart::wholefile(program.c_str()), destination, first),
+              CarrierWrite::ok);
+    Bytes trailer;
+    {
+        FileEndData end(destination, true);
+        ASSERT_TRUE(end.read(trailer));
+    }
+    Bytes newer(4321);
+    for (size_t i = 0; i < newer.size(); ++i)
+        newer[i] = static_cast<unsigned char>(i * 11 + 5);
+    std::string newprogram = path("Hushpad-new.exe");
+    put(newprogram, newer);
+
+    failfileoperation(0);
+    const Bytes before = get(destination);
+    {
+        NamedTemporary counting;
+        ASSERT_EQ(savetrailer(trailer, ProgramPart::prefix(newprogram.c_str(), 4321), destination,
+                              counting),
+                  CarrierWrite::ok);
+    }
+    const int steps = fileoperations();
+    Bytes expected = newer;
+    expected.insert(expected.end(), trailer.begin(), trailer.end());
+    unsigned char end[FileEndData::endheadersize];
+    enc32le(end, FileEndData::endmarker);
+    enc32le(end + 4, static_cast<uint32_t>(trailer.size()));
+    expected.insert(expected.end(), end, end + sizeof end);
+    EXPECT_EQ(get(destination), expected);
+    EXPECT_EQ(opentext("pw"), "moved note");
+
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+        put(destination, before);
+        NamedTemporary tmp;
+        failfileoperation(step);
+        CarrierWrite result =
+            savetrailer(trailer, ProgramPart::prefix(newprogram.c_str(), 4321), destination, tmp);
+        failfileoperation(0);
+        EXPECT_EQ(get(destination), result == CarrierWrite::ok ? expected : before);
+        EXPECT_EQ(names(), (std::set<std::string>{"Hushpad.exe", "Hushpad-new.exe", "note.exe"}));
+    }
 }
 
 TEST(PathSplit, FolderPartEndsAtTheLastSeparatorOfThePlatform) {

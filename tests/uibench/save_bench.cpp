@@ -1,13 +1,15 @@
 // Benchmark of Save for the largest note, in-process through the program's own functions and its
 // real main window. It times the whole Save command, then each of its stages alone (text out of
-// the editor, seal, copy of the program, trailer write and flush, read-back check, replace), and
-// as the baseline the two stages no save can do without: sealing the text and writing the
-// carrier's bytes once. Usage: uibench_save [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD.
+// the editor, seal, copy of the program, trailer write and flush, read-back, its check,
+// replace), and as the baseline the two stages no save can do without: sealing the text (bareseal)
+// and writing the carrier's bytes once. Usage: uibench_save [repetitions]; needs HUSHPAD_EXE and
+// HUSHPAD_BUILD.
 // Prints "stage <name> <s>" lines and "figure save hushpad <s> baseline <s> ratio <r> target <t>".
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "plaintext.h"
 #include "resource.h"
 #include "sealednote.h"
+#include "sha256.h"
 #include "startup.h"
 
 namespace {
@@ -48,11 +51,11 @@ void savecommand(MainWindow& window) {
     SendMessageA(window.handle(), WM_COMMAND, IDM_SAVE, 0);
 }
 
-// The read-back check is two steps of its own: reading the trailer back and comparing it, and
-// deciphering the note to prove the key opens it.
-enum Stage { textout, seal, copy, write, readback, keycheck, replace, stagecount };
-const char* const stagenames[stagecount] = {"text-out",  "seal",      "copy-program", "write-flush",
-                                            "read-back", "key-check", "replace"};
+// The read-back check is two steps of its own: reading the trailer back, and the one pass over
+// the bytes read that compares them with the note and deciphers them under its key.
+enum Stage { textout, seal, copy, write, readback, check, replace, stagecount };
+const char* const stagenames[stagecount] = {"text-out",  "seal",  "copy-program", "write-flush",
+                                            "read-back", "check", "replace"};
 
 // One save taken apart, stage by stage, in the order and with the calls the Save command makes.
 void timestages(MainWindow& window, const std::string& destination,
@@ -79,15 +82,14 @@ void timestages(MainWindow& window, const std::string& destination,
     }
     if (!file(tmp.c_str(), FileMode::create).flush()) fail("cannot flush");
     double t4 = uibench::now();
+    std::vector<unsigned char> back;
     {
         FileEndData trailer(tmp, true);
-        std::vector<unsigned char> back;
-        if (!trailer.found() || (offset && trailer.offset() != offset) || !trailer.read(back) ||
-            back != data)
-            fail("the read-back check failed");
+        if (!trailer.found() || (offset && trailer.offset() != offset) || !trailer.read(back))
+            fail("the trailer cannot be read back");
     }
     double t5 = uibench::now();
-    if (!note.checkkey()) fail("the key check failed");
+    if (!note.checkstored(back)) fail("the read-back check failed");
     double t6 = uibench::now();
     if (!replacefile(tmp.c_str(), destination.c_str())) fail("cannot replace the carrier");
     double t7 = uibench::now();
@@ -96,15 +98,43 @@ void timestages(MainWindow& window, const std::string& destination,
         times[stage].push_back(marks[stage + 1] - marks[stage]);
 }
 
-// The floor: the same text sealed, and the bytes a carrier consists of written to a new file in
-// one go, without copy, flush, check or rename.
+// Sealing and nothing more, as SealedNote::settext did before it took over the save's proof that
+// the payload deciphers to the text: padded to whole blocks, enciphered under key with a fresh
+// IV, and the check value. The floor keeps this fixed, so that moving a check into sealing
+// cannot make the ratio look better.
+void bareseal(const unsigned char key[32], const Plaintext& text,
+              std::vector<unsigned char>& payload, unsigned char digest[32]) {
+    uint32_t padded = (text.size() + 15) / 16 * 16;
+    std::vector<unsigned char> sealed(padded);
+    Plaintext block(padded);
+    block.append(text.data(), text.size());
+    block.resize(padded);
+    std::memset(block.data() + text.size(), 0, padded - text.size());
+    unsigned char iv[16], chain[16];
+    systemrandom(iv, sizeof iv);
+    std::memcpy(chain, iv, sizeof chain);
+    AesSchedule schedule;
+    schedule.setencrypt(key);
+    cbcencrypt(block.data(), sealed.data(), static_cast<int>(padded), chain, schedule);
+    Sha256 context;
+    context.init();
+    context.update(text.data(), text.size());
+    context.update(iv, sizeof iv);
+    context.finish(digest);
+    payload.swap(sealed);
+}
+
+// The floor: the same text sealed (bareseal), and the bytes a carrier consists of written to a
+// new file in one go, without copy, flush, check or rename.
 double timefloor(MainWindow& window, const std::vector<unsigned char>& program,
-                 const Plaintext& text, const std::string& path) {
+                 const Plaintext& text, const unsigned char key[32], const std::string& path) {
     SealedNote& note = window.document().note();
     double t0 = uibench::now();
-    note.settext(text);
-    std::vector<unsigned char> data;
-    note.serialize(data);
+    std::vector<unsigned char> payload;
+    unsigned char digest[32];
+    bareseal(key, text, payload, digest);
+    std::vector<unsigned char> data(note.header(), note.header() + SealedNote::headersize);
+    data.insert(data.end(), payload.begin(), payload.end());
     uint32_t end[2] = {0xDEADBEEF, static_cast<uint32_t>(data.size())};
     {
         file out(path.c_str(), FileMode::create);
@@ -144,6 +174,8 @@ int main(int argc, char** argv) {
     text.append(utf8.data(), static_cast<uint32_t>(utf8.size()));
     Plaintext passphrase;
     passphrase.append("bench", 6);
+    unsigned char key[32];
+    sha256(passphrase.data(), passphrase.size(), key);
 
     auto document = std::make_unique<Document>();
     document->note().setkey(passphrase);
@@ -169,7 +201,7 @@ int main(int argc, char** argv) {
         save.push_back(uibench::now() - t0);
         pump();
         timestages(window, carrier, stages);
-        floor.push_back(timefloor(window, image, text, folder + "floor.exe"));
+        floor.push_back(timefloor(window, image, text, key, folder + "floor.exe"));
     }
 
     double sum = 0;
