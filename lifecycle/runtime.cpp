@@ -30,6 +30,11 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }
 
+// Pseudo-relocations patch, at start, data imported from a DLL without __declspec(dllimport).
+// The program is linked with --disable-runtime-pseudo-reloc, so lld refuses any such import and
+// the table is always empty: the C runtime's relocator (and its error messages) has nothing to do.
+extern "C" void _pei386_runtime_relocator() {}
+
 // Together these replace the library's whole set (one object there), so none of it is linked.
 namespace std {
 
