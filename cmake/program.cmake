@@ -6,7 +6,7 @@
 # version string in every object.
 target_compile_options(hushpad_options INTERFACE -fno-threadsafe-statics -fno-ident)
 
-# Compiled by clang (mingw-i686-clang.cmake) for its smaller code: -Oz, and the whole program
+# Compiled by clang (mingw-i686-win32.cmake) for its smaller code: -Oz, and the whole program
 # optimised at the link (-flto; lld links clang's bitcode). Every function keeps the options of
 # its file (the crypto's -O2, container/CMakeLists.txt), which LTO honours per function. With a
 # frame pointer the unwind tables say once where the frame is instead of after every push of
@@ -41,7 +41,7 @@ endif()
 find_program(HUSHPAD_CLANG clang++ REQUIRED)
 find_program(HUSHPAD_LLD ld.lld REQUIRED)  # what -fuse-ld=lld runs
 find_program(HUSHPAD_DLLTOOL llvm-dlltool REQUIRED)
-# gcc's own driver says where they are, also when clang compiles (mingw-i686-clang.cmake).
+# gcc's own driver says where they are, also when clang compiles (mingw-i686-win32.cmake).
 if(NOT HUSHPAD_MINGW_GXX)
   set(HUSHPAD_MINGW_GXX ${CMAKE_CXX_COMPILER})
 endif()

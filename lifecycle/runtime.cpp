@@ -58,7 +58,7 @@ void __throw_underflow_error(const char*) { libraryerror(); }
 }  // namespace std
 
 // The strings' members, compiled with the program instead of taken from the library's own
-// instantiation. clang (mingw-i686-clang.cmake) and gcc pass a member function's hidden result
+// instantiation. clang (mingw-i686-win32.cmake) and gcc pass a member function's hidden result
 // pointer differently on i686 (clang in ECX before this, gcc on the stack after it), so a call
 // from the program into the library's std::string::substr corrupts the stack. With these
 // definitions every string member the program calls is its own.
