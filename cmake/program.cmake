@@ -6,6 +6,33 @@
 # version string in every object.
 target_compile_options(hushpad_options INTERFACE -fno-threadsafe-statics -fno-ident)
 
+# Compiled by clang (mingw-i686-win32.cmake) for its smaller code: -Oz, and the whole program
+# optimised at the link (-flto; lld links clang's bitcode). Every function keeps the options of
+# its file (the crypto's -O2, container/CMakeLists.txt), which LTO honours per function. With a
+# frame pointer the unwind tables say once where the frame is instead of after every push of
+# an argument, which costs less than it saves. Exceptions are DWARF ones, as gcc's, unwound by
+# gcc's libgcc through both compilers' frames.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(hushpad_lto -flto)
+  target_compile_options(hushpad_options INTERFACE -fdwarf-exceptions -fno-omit-frame-pointer
+    ${hushpad_lto})
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(hushpad_options INTERFACE -Oz)
+  endif()
+  add_link_options(${hushpad_lto})
+  # clang has no -fexec-charset=CP950: narrow literals outside ASCII are compiled from copies
+  # where they are code page 950 escapes, which an overlay puts in the originals' place.
+  file(GLOB_RECURSE hushpad_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/container/*.cpp
+    ${CMAKE_SOURCE_DIR}/container/*.h ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.h
+    ${CMAKE_SOURCE_DIR}/lifecycle/*.cpp ${CMAKE_SOURCE_DIR}/lifecycle/*.h)
+  set(hushpad_cp950 ${CMAKE_BINARY_DIR}/cp950)
+  set(hushpad_cp950command perl ${CMAKE_CURRENT_LIST_DIR}/cp950literals.pl ${hushpad_cp950}
+    ${hushpad_sources})
+  execute_process(COMMAND ${hushpad_cp950command} COMMAND_ERROR_IS_FATAL ANY)
+  add_custom_target(hushpad_cp950 ALL COMMAND ${hushpad_cp950command} VERBATIM)
+  target_compile_options(hushpad_options INTERFACE -ivfsoverlay ${hushpad_cp950}/overlay.yaml)
+endif()
+
 # Linked with lld through the clang driver (Debian's MinGW gcc always runs GNU ld): it drops
 # unreferenced sections that GNU ld's script keeps for their .eh_frame, and it writes no timestamp.
 # The start files are gcc's, as gcc links them: its crtbegin.o registers the unwind tables
@@ -14,14 +41,19 @@ target_compile_options(hushpad_options INTERFACE -fno-threadsafe-statics -fno-id
 find_program(HUSHPAD_CLANG clang++ REQUIRED)
 find_program(HUSHPAD_LLD ld.lld REQUIRED)  # what -fuse-ld=lld runs
 find_program(HUSHPAD_DLLTOOL llvm-dlltool REQUIRED)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+# gcc's own driver says where they are, also when clang compiles (mingw-i686-win32.cmake).
+if(NOT HUSHPAD_MINGW_GXX)
+  set(HUSHPAD_MINGW_GXX ${CMAKE_CXX_COMPILER})
+endif()
+execute_process(COMMAND ${HUSHPAD_MINGW_GXX} -print-libgcc-file-name
   OUTPUT_VARIABLE hushpad_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(hushpad_gccdir ${hushpad_libgcc} DIRECTORY)
 foreach(start crt2 crtbegin crtend)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${start}.o
+  execute_process(COMMAND ${HUSHPAD_MINGW_GXX} -print-file-name=${start}.o
     OUTPUT_VARIABLE hushpad_${start} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 set(CMAKE_CXX_LINK_EXECUTABLE "${HUSHPAD_CLANG} --target=i686-w64-mingw32 -fuse-ld=lld \
+-Wno-unused-command-line-argument \
 -nostartfiles -L${hushpad_gccdir} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${hushpad_crt2} \
 ${hushpad_crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${hushpad_crtend}")
 
@@ -60,8 +92,16 @@ endforeach()
 # GNU ld gave it (2 MB; lld's default is 1 MB), ASLR and DEP on, no timestamp, stripped (but in a
 # Debug build), and a linker map for scripts/size.sh.
 function(hushpad_shipped target)
+  if(TARGET hushpad_cp950)
+    foreach(compiled ${target} hushpad_container hushpad_lifecycle hushpad_ui)
+      add_dependencies(${compiled} hushpad_cp950)
+    endforeach()
+  endif()
   # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
   target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
+  # No pseudo-relocations (lifecycle/runtime.cpp has the empty relocator): an import that would
+  # need one fails the link.
+  target_link_options(${target} PRIVATE -Wl,--disable-runtime-pseudo-reloc)
   target_link_options(${target} PRIVATE -Wl,--stack=0x200000 -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--no-insert-timestamp -Wl,--Map=${CMAKE_BINARY_DIR}/Hushpad.map)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")

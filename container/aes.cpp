@@ -6,20 +6,11 @@
 #include <cstring>
 
 #include "aesni.h"
-#include "bytes.h"
 #include "os.h"
 
 // The tables and the word-wise loads assume the block's first byte lands in a word's low bits.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "Hushpad's AES assumes a little-endian processor"
-#endif
-
-// The block functions must melt into the CBC loops: called out of line, they would pass the state
-// through memory on every block.
-#if defined(__GNUC__)
-#define ALWAYSINLINE inline __attribute__((always_inline))
-#else
-#define ALWAYSINLINE inline
 #endif
 
 namespace {
@@ -70,10 +61,6 @@ inline uint32_t loadle(const unsigned char* p) {
     return v;
 }
 
-inline void storele(unsigned char* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 inline int roundsof(const AesSchedule& schedule) {
     unsigned char n = schedule.info[0];
     return n == 160 || n == 192 || n == 224 ? n / 16 : 0;
@@ -91,170 +78,103 @@ inline uint32_t subword(uint32_t x) {
     (((table[0][(a)&255] ^ table[1][((b) >> 8) & 255]) ^ (table[3][(d) >> 24] ^ (k))) ^            \
      table[2][((c) >> 16) & 255])
 
-#define FWDROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk)                                        \
+#define FWDROUND(table, t, s, rk)                                                                  \
     do {                                                                                           \
-        t0 = FWDCOLUMN(table, s0, s1, s2, s3, (rk)[0]);                                            \
-        t1 = FWDCOLUMN(table, s1, s2, s3, s0, (rk)[1]);                                            \
-        t2 = FWDCOLUMN(table, s2, s3, s0, s1, (rk)[2]);                                            \
-        t3 = FWDCOLUMN(table, s3, s0, s1, s2, (rk)[3]);                                            \
+        t[0] = FWDCOLUMN(table, s[0], s[1], s[2], s[3], (rk)[0]);                                  \
+        t[1] = FWDCOLUMN(table, s[1], s[2], s[3], s[0], (rk)[1]);                                  \
+        t[2] = FWDCOLUMN(table, s[2], s[3], s[0], s[1], (rk)[2]);                                  \
+        t[3] = FWDCOLUMN(table, s[3], s[0], s[1], s[2], (rk)[3]);                                  \
     } while (0)
 
-#define INVROUND(table, t0, t1, t2, t3, s0, s1, s2, s3, rk)                                        \
+#define INVROUND(table, t, s, rk)                                                                  \
     do {                                                                                           \
-        t0 = FWDCOLUMN(table, s0, s3, s2, s1, (rk)[0]);                                            \
-        t1 = FWDCOLUMN(table, s1, s0, s3, s2, (rk)[1]);                                            \
-        t2 = FWDCOLUMN(table, s2, s1, s0, s3, (rk)[2]);                                            \
-        t3 = FWDCOLUMN(table, s3, s2, s1, s0, (rk)[3]);                                            \
+        t[0] = FWDCOLUMN(table, s[0], s[3], s[2], s[1], (rk)[0]);                                  \
+        t[1] = FWDCOLUMN(table, s[1], s[0], s[3], s[2], (rk)[1]);                                  \
+        t[2] = FWDCOLUMN(table, s[2], s[1], s[0], s[3], (rk)[2]);                                  \
+        t[3] = FWDCOLUMN(table, s[3], s[2], s[1], s[0], (rk)[3]);                                  \
     } while (0)
 
-// The state stays in four locals across all rounds; rounds is 10, 12 or 14, so the full rounds
-// (an odd count) run as pairs plus one.
-ALWAYSINLINE void encipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
-                           uint32_t& s3) {
-    uint32_t t0, t1, t2, t3;
-    s0 ^= rk[0];
-    s1 ^= rk[1];
-    s2 ^= rk[2];
-    s3 ^= rk[3];
-    for (int pair = (rounds - 1) / 2; pair > 0; --pair) {
-        FWDROUND(fwd, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-        FWDROUND(fwd, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
-        rk += 8;
+// One block in place, rounds 10, 12 or 14. The processors that encrypt most notes take the
+// hardware path, so this one is written for size: one out-of-line function per direction, one
+// round per pass of the loop, called once per block by the CBC loops and the block operations.
+__attribute__((noinline)) void encipher(const uint32_t* rk, int rounds, uint32_t s[4]) {
+    uint32_t t[4];
+    for (int i = 0; i < 4; ++i)
+        t[i] = s[i] ^ rk[i];
+    for (int round = 1; round < rounds; ++round) {
+        rk += 4;
+        uint32_t u[4];
+        FWDROUND(fwd, u, t, rk);
+        for (int i = 0; i < 4; ++i)
+            t[i] = u[i];
     }
-    FWDROUND(fwd, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-    FWDROUND(fwdlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
+    FWDROUND(fwdlast, s, t, rk + 4);
 }
 
-ALWAYSINLINE void decipher(const uint32_t* rk, int rounds, uint32_t& s0, uint32_t& s1, uint32_t& s2,
-                           uint32_t& s3) {
-    uint32_t t0, t1, t2, t3;
-    s0 ^= rk[0];
-    s1 ^= rk[1];
-    s2 ^= rk[2];
-    s3 ^= rk[3];
-    for (int pair = (rounds - 1) / 2; pair > 0; --pair) {
-        INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-        INVROUND(inv, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
-        rk += 8;
+__attribute__((noinline)) void decipher(const uint32_t* rk, int rounds, uint32_t s[4]) {
+    uint32_t t[4];
+    for (int i = 0; i < 4; ++i)
+        t[i] = s[i] ^ rk[i];
+    for (int round = 1; round < rounds; ++round) {
+        rk += 4;
+        uint32_t u[4];
+        INVROUND(inv, u, t, rk);
+        for (int i = 0; i < 4; ++i)
+            t[i] = u[i];
     }
-    INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-    INVROUND(invlast, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
-}
-
-// Two blocks in step, for CBC decryption where blocks do not depend on each other: one block's
-// rounds are a single long dependency chain, and a second chain beside it fills the gaps while
-// table loads are in flight.
-ALWAYSINLINE void decipher2(const uint32_t* rk, int rounds, uint32_t* s, uint32_t* u) {
-    uint32_t s0 = s[0] ^ rk[0], s1 = s[1] ^ rk[1], s2 = s[2] ^ rk[2], s3 = s[3] ^ rk[3];
-    uint32_t u0 = u[0] ^ rk[0], u1 = u[1] ^ rk[1], u2 = u[2] ^ rk[2], u3 = u[3] ^ rk[3];
-    uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
-    for (int pair = (rounds - 1) / 2; pair > 0; --pair) {
-        INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-        INVROUND(inv, v0, v1, v2, v3, u0, u1, u2, u3, rk + 4);
-        INVROUND(inv, s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
-        INVROUND(inv, u0, u1, u2, u3, v0, v1, v2, v3, rk + 8);
-        rk += 8;
-    }
-    INVROUND(inv, t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
-    INVROUND(inv, v0, v1, v2, v3, u0, u1, u2, u3, rk + 4);
-    INVROUND(invlast, s[0], s[1], s[2], s[3], t0, t1, t2, t3, rk + 8);
-    INVROUND(invlast, u[0], u[1], u[2], u[3], v0, v1, v2, v3, rk + 8);
+    INVROUND(invlast, s, t, rk + 4);
 }
 
 #undef INVROUND
 #undef FWDROUND
 #undef FWDCOLUMN
 
-bool aligned(const void* p) {
-    return (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+inline void loadblock(uint32_t s[4], const unsigned char* p) {
+    std::memcpy(s, p, 16);
 }
 
-// Chaining-value access. Words goes through whole 32-bit words and is chosen only when the
-// buffer is 4-byte aligned; Bytes moves each byte on its own, for any address.
-struct Words {
-    static uint32_t load(const unsigned char* p) { return loadle(p); }
-    static void store(unsigned char* p, uint32_t v) { storele(p, v); }
-};
-
-struct Bytes {
-    static uint32_t load(const unsigned char* p) { return dec32le(p); }
-    static void store(unsigned char* p, uint32_t v) { enc32le(p, v); }
-};
+inline void storeblock(unsigned char* p, const uint32_t s[4]) {
+    std::memcpy(p, s, 16);
+}
 
 // A schedule that was never set up (rounds 0) turns the block operation into a no-op, as a
 // refused encryptblock would, instead of running off the end of its round keys.
-template <class Access>
 void cbcencryptblocks(const unsigned char* in, unsigned char* out, int blocks, unsigned char iv[16],
                       const AesSchedule& schedule) {
     const int rounds = roundsof(schedule);
-    uint32_t c0 = Access::load(iv), c1 = Access::load(iv + 4);
-    uint32_t c2 = Access::load(iv + 8), c3 = Access::load(iv + 12);
+    uint32_t c[4], p[4];
+    loadblock(c, iv);
     for (; blocks > 0; --blocks, in += 16, out += 16) {
-        c0 ^= Access::load(in);
-        c1 ^= Access::load(in + 4);
-        c2 ^= Access::load(in + 8);
-        c3 ^= Access::load(in + 12);
-        if (rounds) encipher(schedule.words, rounds, c0, c1, c2, c3);
-        storele(out, c0);
-        storele(out + 4, c1);
-        storele(out + 8, c2);
-        storele(out + 12, c3);
+        loadblock(p, in);
+        for (int i = 0; i < 4; ++i)
+            c[i] ^= p[i];
+        if (rounds) encipher(schedule.words, rounds, c);
+        storeblock(out, c);
     }
-    Access::store(iv, c0);
-    Access::store(iv + 4, c1);
-    Access::store(iv + 8, c2);
-    Access::store(iv + 12, c3);
+    storeblock(iv, c);
+    securewipe(p, sizeof p);
 }
 
-template <class Access>
 void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, unsigned char iv[16],
                       const AesSchedule& schedule) {
     const int rounds = roundsof(schedule);
-    uint32_t c0 = Access::load(iv), c1 = Access::load(iv + 4);
-    uint32_t c2 = Access::load(iv + 8), c3 = Access::load(iv + 12);
-    // Both ciphertext blocks of a pair, or the one of a single, are read in full before out is
-    // written, so in may be out. s and u hold deciphered blocks: wiped before we return.
-    uint32_t k[8], s[4], u[4];
-    for (; rounds && blocks >= 2; blocks -= 2, in += 32, out += 32) {
-        for (int i = 0; i < 8; ++i)
-            k[i] = loadle(in + 4 * i);
-        for (int i = 0; i < 4; ++i) {
-            s[i] = k[i];
-            u[i] = k[i + 4];
-        }
-        decipher2(schedule.words, rounds, s, u);
-        Access::store(out, s[0] ^ c0);
-        Access::store(out + 4, s[1] ^ c1);
-        Access::store(out + 8, s[2] ^ c2);
-        Access::store(out + 12, s[3] ^ c3);
-        Access::store(out + 16, u[0] ^ k[0]);
-        Access::store(out + 20, u[1] ^ k[1]);
-        Access::store(out + 24, u[2] ^ k[2]);
-        Access::store(out + 28, u[3] ^ k[3]);
-        c0 = k[4];
-        c1 = k[5];
-        c2 = k[6];
-        c3 = k[7];
-    }
+    // Each ciphertext block is read in full before out is written, so in may be out. s holds a
+    // deciphered block: wiped before we return.
+    uint32_t c[4], k[4], s[4];
+    loadblock(c, iv);
     for (; blocks > 0; --blocks, in += 16, out += 16) {
+        loadblock(k, in);
         for (int i = 0; i < 4; ++i)
-            s[i] = k[i] = loadle(in + 4 * i);
-        if (rounds) decipher(schedule.words, rounds, s[0], s[1], s[2], s[3]);
-        Access::store(out, s[0] ^ c0);
-        Access::store(out + 4, s[1] ^ c1);
-        Access::store(out + 8, s[2] ^ c2);
-        Access::store(out + 12, s[3] ^ c3);
-        c0 = k[0];
-        c1 = k[1];
-        c2 = k[2];
-        c3 = k[3];
+            s[i] = k[i];
+        if (rounds) decipher(schedule.words, rounds, s);
+        for (int i = 0; i < 4; ++i) {
+            s[i] ^= c[i];
+            c[i] = k[i];
+        }
+        storeblock(out, s);
     }
-    Access::store(iv, c0);
-    Access::store(iv + 4, c1);
-    Access::store(iv + 8, c2);
-    Access::store(iv + 12, c3);
+    storeblock(iv, c);
     securewipe(s, sizeof s);
-    securewipe(u, sizeof u);
 }
 
 }  // namespace
@@ -353,12 +273,10 @@ int AesSchedule::encryptblock(const unsigned char in[16], unsigned char out[16])
         aesniencrypt(words, rounds, in, out, 1, chain);
         return 0;
     }
-    uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
-    encipher(words, rounds, s[0], s[1], s[2], s[3]);
-    storele(out, s[0]);
-    storele(out + 4, s[1]);
-    storele(out + 8, s[2]);
-    storele(out + 12, s[3]);
+    uint32_t s[4];
+    loadblock(s, in);
+    encipher(words, rounds, s);
+    storeblock(out, s);
     securewipe(s, sizeof s);
     return 0;
 }
@@ -371,12 +289,10 @@ int AesSchedule::decryptblock(const unsigned char in[16], unsigned char out[16])
         aesnidecrypt(words, rounds, in, out, 1, chain);
         return 0;
     }
-    uint32_t s[4] = {loadle(in), loadle(in + 4), loadle(in + 8), loadle(in + 12)};
-    decipher(words, rounds, s[0], s[1], s[2], s[3]);
-    storele(out, s[0]);
-    storele(out + 4, s[1]);
-    storele(out + 8, s[2]);
-    storele(out + 12, s[3]);
+    uint32_t s[4];
+    loadblock(s, in);
+    decipher(words, rounds, s);
+    storeblock(out, s);
     securewipe(s, sizeof s);
     return 0;
 }
@@ -387,10 +303,8 @@ int cbcencrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
     if (len <= 0) return 0;
     if (const int rounds = roundsof(schedule); rounds && hardware())
         aesniencrypt(schedule.words, rounds, in, out, len / 16, iv);
-    else if (aligned(in) && aligned(iv))
-        cbcencryptblocks<Words>(in, out, len / 16, iv, schedule);
     else
-        cbcencryptblocks<Bytes>(in, out, len / 16, iv, schedule);
+        cbcencryptblocks(in, out, len / 16, iv, schedule);
     return 0;
 }
 
@@ -400,10 +314,8 @@ int cbcdecrypt(const unsigned char* in, unsigned char* out, int len, unsigned ch
     if (len <= 0) return 0;
     if (const int rounds = roundsof(schedule); rounds && hardware())
         aesnidecrypt(schedule.words, rounds, in, out, len / 16, iv);
-    else if (aligned(out) && aligned(iv))
-        cbcdecryptblocks<Words>(in, out, len / 16, iv, schedule);
     else
-        cbcdecryptblocks<Bytes>(in, out, len / 16, iv, schedule);
+        cbcdecryptblocks(in, out, len / 16, iv, schedule);
     return 0;
 }
 

@@ -1,6 +1,5 @@
-// SHA-256 (FIPS 180-2): the compression function written out round by round, and the
-// byte-counting context that feeds it; the context hands its blocks to shani.cpp when the
-// hardware path is chosen.
+// SHA-256 (FIPS 180-2): the compression function and the byte-counting context that feeds it;
+// the context hands its blocks to shani.cpp when the hardware path is chosen.
 #include "sha256.h"
 
 #include <cstring>
@@ -42,103 +41,53 @@ inline uint32_t choose(uint32_t x, uint32_t y, uint32_t z) {
     return z ^ (x & (y ^ z));
 }
 
+// The round constants: the first 32 bits of the fractional parts of the cube roots of the first
+// 64 primes.
+const uint32_t roundconstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
 // One round. The caller rotates the names of the working variables from round to round, so
 // only d and h are written and nothing is shuffled between registers. Majority(a, b, c) is
 // b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next round's b ^ c: x receives it,
 // y holds the previous round's, and the two swap names from round to round.
-#define ROUND(a, b, c, d, e, f, g, h, k, wi, x, y)                                                 \
+#define ROUND(a, b, c, d, e, f, g, h, i, x, y)                                                     \
     do {                                                                                           \
-        uint32_t t1 = h + bigsigma1(e) + choose(e, f, g) + (k) + (wi);                             \
+        uint32_t t1 = h + bigsigma1(e) + choose(e, f, g) + roundconstants[i] + w[i];               \
         d += t1;                                                                                   \
         x = a ^ b;                                                                                 \
         h = t1 + bigsigma0(a) + (b ^ (x & y));                                                     \
     } while (0)
 
-// Rounds 0 to 15 take their schedule word straight from the block.
-#define FIRST(a, b, c, d, e, f, g, h, i, k, x, y)                                                  \
-    do {                                                                                           \
-        w[i] = dec32be(block + 4 * (i));                                                           \
-        ROUND(a, b, c, d, e, f, g, h, k, w[i], x, y);                                              \
-    } while (0)
+// Compresses one block into state, with w as the schedule's scratch. The processors that hash
+// most notes take the hardware path, so this one is written for size: the whole schedule first,
+// then the rounds as a loop over groups of eight, after which the names are back in place.
+inline void compress(uint32_t state[8], const unsigned char* block, uint32_t w[64]) {
+    for (int i = 0; i < 16; ++i)
+        w[i] = dec32be(block + 4 * i);
+    for (int i = 16; i < 64; ++i)
+        w[i] = w[i - 16] + smallsigma0(w[i - 15]) + w[i - 7] + smallsigma1(w[i - 2]);
 
-// Later rounds extend the schedule in a ring of 16 words, one word as it is first needed.
-#define NEXT(a, b, c, d, e, f, g, h, i, k, x, y)                                                   \
-    do {                                                                                           \
-        w[(i)&15] +=                                                                               \
-            smallsigma1(w[((i)-2) & 15]) + w[((i)-7) & 15] + smallsigma0(w[((i)-15) & 15]);        \
-        ROUND(a, b, c, d, e, f, g, h, k, w[(i)&15], x, y);                                         \
-    } while (0)
-
-// Compresses one block into state, with w as the schedule's scratch.
-inline void compress(uint32_t state[8], const unsigned char* block, uint32_t w[16]) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     uint32_t x, y = b ^ c;
-
-    FIRST(a, b, c, d, e, f, g, h, 0, 0x428a2f98, x, y);
-    FIRST(h, a, b, c, d, e, f, g, 1, 0x71374491, y, x);
-    FIRST(g, h, a, b, c, d, e, f, 2, 0xb5c0fbcf, x, y);
-    FIRST(f, g, h, a, b, c, d, e, 3, 0xe9b5dba5, y, x);
-    FIRST(e, f, g, h, a, b, c, d, 4, 0x3956c25b, x, y);
-    FIRST(d, e, f, g, h, a, b, c, 5, 0x59f111f1, y, x);
-    FIRST(c, d, e, f, g, h, a, b, 6, 0x923f82a4, x, y);
-    FIRST(b, c, d, e, f, g, h, a, 7, 0xab1c5ed5, y, x);
-    FIRST(a, b, c, d, e, f, g, h, 8, 0xd807aa98, x, y);
-    FIRST(h, a, b, c, d, e, f, g, 9, 0x12835b01, y, x);
-    FIRST(g, h, a, b, c, d, e, f, 10, 0x243185be, x, y);
-    FIRST(f, g, h, a, b, c, d, e, 11, 0x550c7dc3, y, x);
-    FIRST(e, f, g, h, a, b, c, d, 12, 0x72be5d74, x, y);
-    FIRST(d, e, f, g, h, a, b, c, 13, 0x80deb1fe, y, x);
-    FIRST(c, d, e, f, g, h, a, b, 14, 0x9bdc06a7, x, y);
-    FIRST(b, c, d, e, f, g, h, a, 15, 0xc19bf174, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 16, 0xe49b69c1, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 17, 0xefbe4786, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 18, 0x0fc19dc6, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 19, 0x240ca1cc, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 20, 0x2de92c6f, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 21, 0x4a7484aa, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 22, 0x5cb0a9dc, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 23, 0x76f988da, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 24, 0x983e5152, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 25, 0xa831c66d, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 26, 0xb00327c8, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 27, 0xbf597fc7, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 28, 0xc6e00bf3, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 29, 0xd5a79147, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 30, 0x06ca6351, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 31, 0x14292967, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 32, 0x27b70a85, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 33, 0x2e1b2138, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 34, 0x4d2c6dfc, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 35, 0x53380d13, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 36, 0x650a7354, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 37, 0x766a0abb, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 38, 0x81c2c92e, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 39, 0x92722c85, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 40, 0xa2bfe8a1, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 41, 0xa81a664b, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 42, 0xc24b8b70, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 43, 0xc76c51a3, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 44, 0xd192e819, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 45, 0xd6990624, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 46, 0xf40e3585, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 47, 0x106aa070, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 48, 0x19a4c116, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 49, 0x1e376c08, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 50, 0x2748774c, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 51, 0x34b0bcb5, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 52, 0x391c0cb3, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 53, 0x4ed8aa4a, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 54, 0x5b9cca4f, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 55, 0x682e6ff3, y, x);
-    NEXT(a, b, c, d, e, f, g, h, 56, 0x748f82ee, x, y);
-    NEXT(h, a, b, c, d, e, f, g, 57, 0x78a5636f, y, x);
-    NEXT(g, h, a, b, c, d, e, f, 58, 0x84c87814, x, y);
-    NEXT(f, g, h, a, b, c, d, e, 59, 0x8cc70208, y, x);
-    NEXT(e, f, g, h, a, b, c, d, 60, 0x90befffa, x, y);
-    NEXT(d, e, f, g, h, a, b, c, 61, 0xa4506ceb, y, x);
-    NEXT(c, d, e, f, g, h, a, b, 62, 0xbef9a3f7, x, y);
-    NEXT(b, c, d, e, f, g, h, a, 63, 0xc67178f2, y, x);
+    for (int i = 0; i < 64; i += 8) {
+        ROUND(a, b, c, d, e, f, g, h, i, x, y);
+        ROUND(h, a, b, c, d, e, f, g, i + 1, y, x);
+        ROUND(g, h, a, b, c, d, e, f, i + 2, x, y);
+        ROUND(f, g, h, a, b, c, d, e, i + 3, y, x);
+        ROUND(e, f, g, h, a, b, c, d, i + 4, x, y);
+        ROUND(d, e, f, g, h, a, b, c, i + 5, y, x);
+        ROUND(c, d, e, f, g, h, a, b, i + 6, x, y);
+        ROUND(b, c, d, e, f, g, h, a, i + 7, y, x);
+    }
 
     state[0] += a;
     state[1] += b;
@@ -150,8 +99,6 @@ inline void compress(uint32_t state[8], const unsigned char* block, uint32_t w[1
     state[7] += h;
 }
 
-#undef NEXT
-#undef FIRST
 #undef ROUND
 
 // The one place compress is expanded. The schedule is a local of this frame, where no caller's
@@ -162,7 +109,7 @@ void compressblocks(uint32_t state[8], const unsigned char* data, uint32_t count
         shanicompress(state, data, count);
         return;
     }
-    uint32_t w[16];
+    uint32_t w[64];
     for (; count != 0; --count, data += 64)
         compress(state, data, w);
     securewipe(w, sizeof w);

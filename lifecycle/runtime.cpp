@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 namespace {
@@ -29,6 +30,11 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }
 
+// Pseudo-relocations patch, at start, data imported from a DLL without __declspec(dllimport).
+// The program is linked with --disable-runtime-pseudo-reloc, so lld refuses any such import and
+// the table is always empty: the C runtime's relocator (and its error messages) has nothing to do.
+extern "C" void _pei386_runtime_relocator() {}
+
 // Together these replace the library's whole set (one object there), so none of it is linked.
 namespace std {
 
@@ -50,3 +56,11 @@ void __throw_overflow_error(const char*) { libraryerror(); }
 void __throw_underflow_error(const char*) { libraryerror(); }
 
 }  // namespace std
+
+// The strings' members, compiled with the program instead of taken from the library's own
+// instantiation. clang (mingw-i686-win32.cmake) and gcc pass a member function's hidden result
+// pointer differently on i686 (clang in ECX before this, gcc on the stack after it), so a call
+// from the program into the library's std::string::substr corrupts the stack. With these
+// definitions every string member the program calls is its own.
+template class std::__cxx11::basic_string<char>;
+template class std::__cxx11::basic_string<wchar_t>;

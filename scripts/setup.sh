@@ -6,8 +6,8 @@ set -euo pipefail
 
 # Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
 # display to run it. fonts-wine holds Marlett, which draws the title bar's buttons.
-# The shipped program is built with the -win32 runtime and linked with lld through the clang
-# driver, its delay-load import libraries made with llvm-dlltool (package llvm).
+# The shipped program is compiled by clang with LTO against the -win32 runtime and linked with
+# lld, its archives made by llvm-ar and its import libraries by llvm-dlltool (package llvm).
 packages=(
   cmake make
   g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686

@@ -31,7 +31,7 @@ echo "(the rest of the file: headers and the padding of each section to 512 byte
 perl -e '
   my ($map, $top, $root, $filesize) = @ARGV;
   open my $m, "<", $map or die "$map: $!";
-  my ($out, %object, %group);
+  my ($out, %object, %group, %function);
   while (<$m>) {
     if (/^[0-9a-f]{8} [0-9a-f]{8}\s+\d+ (\S+)$/) { $out = $1; next }
     next unless /^[0-9a-f]{8} ([0-9a-f]{8})\s+\d+\s{9}(\S.*):\((\S+)\)$/;
@@ -40,6 +40,17 @@ perl -e '
     $name =~ s#.*/##;
     my $source = $name; $source =~ s/\.obj$//;
     my ($folder) = grep { -f "$root/$_/$source" } qw(container lifecycle ui);
+    # After LTO (the clang build) the code of the program is one object; its sections keep the
+    # names of the functions, so the strings of the library, compiled with it, stand apart.
+    if ($name =~ /\.lto\.obj$/) {
+      my $what = $in =~ /basic_string/ ? "std::string and std::wstring, compiled with the program"
+               : "Hushpad: its own code and data (one object after LTO)";
+      $group{$what} += $size;
+      (my $function = $in) =~ s/^\.[a-z_]+\$//;
+      $function{$function} += $size if $function ne $in;
+      $object{$name} += $size;
+      next;
+    }
     my $from = $folder ? "Hushpad: $folder/"
              : $name =~ /\.(cpp|rc)\.(obj|res)$/ ? "Hushpad: winmain, runtime, resources"
              : $name =~ /^(lib32_|crt\d|crtbegin|crtend)/ ? "MinGW-w64 C runtime"
@@ -56,5 +67,13 @@ perl -e '
   for (sort { $object{$b} <=> $object{$a} } keys %object) {
     last if $n++ >= $top;
     printf "%8d  %s\n", $object{$_}, $_;
+  }
+  if (%function) {
+    print "\nlargest functions of the program (after LTO)\n";
+    my @names = (sort { $function{$b} <=> $function{$a} } keys %function)[0 .. $top - 1];
+    @names = grep { defined } @names;
+    open my $filt, "-|", "llvm-cxxfilt", @names or die "llvm-cxxfilt: $!";
+    chomp(my @plain = <$filt>);
+    printf "%8d  %s\n", $function{$names[$_]}, substr($plain[$_], 0, 100) for 0 .. $#names;
   }
 ' "$map" "$top" "$root" "$(stat -c %s "$exe")"
