@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Hushpad.exe and takes the documentation pictures of the real program under Wine: in
-# docs/shots/ the main window with a note (and its status bar), the passphrase dialog, the File
+# docs/shots/ the main window with a note (and its status bar), the passphrase dialog, the
+# new-passphrase dialog with its strength line, the File
 # and View menus and the Find dialog; docs/about.png, the About box with its links; docs/font.png,
 # the font dialog.
 #
@@ -63,7 +64,7 @@ offset() {
     END { print x, y }'
 }
 
-for scene in passphrase filemenu viewmenu main find about font; do
+for scene in newpassphrase passphrase filemenu viewmenu main find about font; do
   case "$scene" in
     about | font) picture="docs/$scene.png" ;;
     *) picture="docs/shots/$scene.png" ;;

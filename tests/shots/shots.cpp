@@ -213,8 +213,12 @@ const char* makecarrier(const std::string& hushpad, const std::string& carrier) 
         return "no Save As dialog";
     HWND ask = waitwindow("#32770", "Hushpad: 輸入密碼", program.id(), IDC_PASSPHRASE2);
     if (!ask || !driver::setitemtext(ask, IDC_PASSPHRASE1, passphrase) ||
-        !driver::setitemtext(ask, IDC_PASSPHRASE2, passphrase) || !driver::click(ask, IDC_PASSOK))
+        !driver::setitemtext(ask, IDC_PASSPHRASE2, passphrase))
         return "no new-passphrase dialog";
+    // The strength line under the fields follows the first entry as it is set.
+    if (!photograph("newpassphrase", windowrect(ask)))
+        return "no picture of the new-passphrase dialog";
+    if (!driver::click(ask, IDC_PASSOK)) return "no OK button in the new-passphrase dialog";
     if (!driver::waitgone(ask)) return "the new-passphrase dialog stayed open";
     if (!waitmainwindow(program.id(), std::string("Hushpad version 1.40: ") + carrier))
         return "the title never showed the new carrier";
