@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes through hushpad-cli's parsers. As a command line (words split
 // at zero bytes) through the option parser, as a text through the note-text decoding both ways,
-// as a passphrase source through the line reader, and as a typed passphrase through the code-page
-// conversion. Besides the sanitizers' findings it stops on any broken promise of those layers.
+// as a passphrase source through the line reader, as a typed passphrase through the code-page
+// conversion, and as a program file through the version-resource reader. Besides the sanitizers' findings it stops on any broken promise of those layers.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "notetext.h"
 #include "options.h"
 #include "plaintext.h"
+#include "program.h"
 #include "system.h"
 
 namespace {
@@ -162,6 +163,20 @@ void conversion(const uint8_t* data, size_t size) {
     }
 }
 
+// Any file, and any length of it, may be handed over as a program: a PE image that lies about
+// its sections or resources gives no facts, and the reader stays within the bytes it is given.
+void programfile(const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(scratch().c_str(), "wb");
+    require(f != nullptr);
+    require(size == 0 || std::fwrite(data, 1, size, f) == size);
+    require(std::fclose(f) == 0);
+    for (uint32_t length : {static_cast<uint32_t>(size), static_cast<uint32_t>(size / 2)}) {
+        ProgramFacts facts = programfacts(scratch(), length);
+        if (!facts.hushpad) require(facts.fileversion.size() <= 65536);
+    }
+    std::remove(scratch().c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -170,5 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     notetext(data, size);
     passphraselines(data, size);
     conversion(data, size);
+    programfile(data, size);
     return 0;
 }
