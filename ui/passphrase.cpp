@@ -150,49 +150,30 @@ void confirmnew(HWND dialog) {
     EndDialog(dialog, 1);
 }
 
-// Appends text to the line being built in buffer (size bytes, always terminated).
-void appendtext(char* buffer, size_t size, size_t& used, const char* text) {
-    while (*text && used + 1 < size)
-        buffer[used++] = *text++;
-    buffer[used] = 0;
-}
-
-void appendnumber(char* buffer, size_t size, size_t& used, uint32_t number) {
-    char digits[11];
-    char* first = digits + sizeof digits;
-    *--first = 0;
-    do {
-        *--first = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number);
-    appendtext(buffer, size, used, first);
-}
-
 // The strength line for the first entry as it stands. It only informs: OK takes any entry it
 // took before. Without memory to read the entry the line is left empty rather than a message
 // shown at every key.
 void showstrength(HWND dialog) {
+    // user32's wsprintfA, as the status bar formats its numbers (the program links no printf);
+    // the longest line is under 64 bytes.
     char line[128];
-    size_t used = 0;
     line[0] = 0;
     try {
         Plaintext wide;
         readwide(dialog, IDC_PASSPHRASE1, wide);
         if (wide.size() == 0) {
-            appendtext(line, sizeof line, used, text::strengthhint);
+            wsprintfA(line, "%s", text::strengthhint);
         } else {
             StrengthEstimate e = estimatestrengthutf16(
                 reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
-            appendtext(line, sizeof line, used, text::strengthprefix);
-            appendtext(line, sizeof line, used, text::strengthwords[static_cast<int>(e.strength)]);
-            if (e.time == CrackTime::instantly) {
-                appendtext(line, sizeof line, used, text::strengthinstantly);
-            } else {
-                appendtext(line, sizeof line, used,
-                           e.beyond ? text::strengthmorethan : text::strengthabout);
-                appendnumber(line, sizeof line, used, e.amount);
-                appendtext(line, sizeof line, used, text::strengthunits[static_cast<int>(e.time)]);
-            }
+            const char* word = text::strengthwords[static_cast<int>(e.strength)];
+            if (e.time == CrackTime::instantly)
+                wsprintfA(line, "%s%s%s", text::strengthprefix, word, text::strengthinstantly);
+            else
+                wsprintfA(line, "%s%s%s%lu%s", text::strengthprefix, word,
+                          e.beyond ? text::strengthmorethan : text::strengthabout,
+                          static_cast<unsigned long>(e.amount),
+                          text::strengthunits[static_cast<int>(e.time)]);
         }
     } catch (...) {
         line[0] = 0;
