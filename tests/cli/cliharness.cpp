@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "../common/hex.h"
 #include "fileenddata.h"
 #include "plaintext.h"
 #include "sealednote.h"
@@ -521,11 +522,5 @@ std::string withversion(const std::string& program, char digit) {
 std::string sha256hex(const std::string& bytes) {
     unsigned char digest[32];
     sha256(bytes.data(), static_cast<uint32_t>(bytes.size()), digest);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char d : digest) {
-        hex += digits[d >> 4];
-        hex += digits[d & 15];
-    }
-    return hex;
+    return hex(digest, sizeof digest);
 }
