@@ -20,17 +20,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(hushpad_options INTERFACE -Oz)
   endif()
   add_link_options(${hushpad_lto})
-  # clang has no -fexec-charset=CP950: narrow literals outside ASCII are compiled from copies
-  # where they are code page 950 escapes, which an overlay puts in the originals' place.
-  file(GLOB_RECURSE hushpad_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/container/*.cpp
-    ${CMAKE_SOURCE_DIR}/container/*.h ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.h
-    ${CMAKE_SOURCE_DIR}/lifecycle/*.cpp ${CMAKE_SOURCE_DIR}/lifecycle/*.h)
-  set(hushpad_cp950 ${CMAKE_BINARY_DIR}/cp950)
-  set(hushpad_cp950command perl ${CMAKE_CURRENT_LIST_DIR}/cp950literals.pl ${hushpad_cp950}
-    ${hushpad_sources})
-  execute_process(COMMAND ${hushpad_cp950command} COMMAND_ERROR_IS_FATAL ANY)
-  add_custom_target(hushpad_cp950 ALL COMMAND ${hushpad_cp950command} VERBATIM)
-  target_compile_options(hushpad_options INTERFACE -ivfsoverlay ${hushpad_cp950}/overlay.yaml)
 endif()
 
 # Linked with lld through the clang driver (Debian's MinGW gcc always runs GNU ld): it drops
@@ -48,13 +37,13 @@ endif()
 execute_process(COMMAND ${HUSHPAD_MINGW_GXX} -print-libgcc-file-name
   OUTPUT_VARIABLE hushpad_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(hushpad_gccdir ${hushpad_libgcc} DIRECTORY)
-foreach(start crt2 crtbegin crtend)
+foreach(start crt2u crtbegin crtend)
   execute_process(COMMAND ${HUSHPAD_MINGW_GXX} -print-file-name=${start}.o
     OUTPUT_VARIABLE hushpad_${start} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 set(CMAKE_CXX_LINK_EXECUTABLE "${HUSHPAD_CLANG} --target=i686-w64-mingw32 -fuse-ld=lld \
 -Wno-unused-command-line-argument \
--nostartfiles -L${hushpad_gccdir} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${hushpad_crt2} \
+-nostartfiles -L${hushpad_gccdir} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> ${hushpad_crt2u} \
 ${hushpad_crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> ${hushpad_crtend}")
 
 # The system DLLs' import libraries, remade by llvm-dlltool in the short form (from the names in
@@ -92,11 +81,6 @@ endforeach()
 # GNU ld gave it (2 MB; lld's default is 1 MB), ASLR and DEP on, no timestamp, stripped (but in a
 # Debug build), and a linker map for scripts/size.sh.
 function(hushpad_shipped target)
-  if(TARGET hushpad_cp950)
-    foreach(compiled ${target} hushpad_container hushpad_lifecycle hushpad_ui)
-      add_dependencies(${compiled} hushpad_cp950)
-    endforeach()
-  endif()
   # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
   target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
   # No pseudo-relocations (lifecycle/runtime.cpp has the empty relocator): an import that would

@@ -49,7 +49,7 @@ private:
 // ---- Whole-file operations (win32/fileops.cpp, posix/fileops.cpp) ----
 
 // Copies source over destination (replacing it) and makes the copy writable: on Windows the
-// read-only attribute that CopyFileA carries over is cleared, natively the mode becomes 0755.
+// read-only attribute that CopyFileW carries over is cleared, natively the mode becomes 0755.
 // False when the copy fails; the state of destination is then unspecified.
 bool copywritable(const char* source, const char* destination);
 
@@ -67,14 +67,17 @@ bool removefile(const char* path);
 bool fileexists(const char* path);
 
 // ---- Paths (win32/fileops.cpp, posix/fileops.cpp; the portable rest in paths.cpp) ----
+// Every path is UTF-8: on Windows the seam hands the system its UTF-16 form (win32/widen.h), so a
+// path may hold any character, whatever the system's ANSI code page.
 
-// The longest path the program names, terminator included (MAX_PATH).
+// The longest path the program names, in UTF-16 units, terminator included (MAX_PATH).
 constexpr size_t pathlimit = 260;
 
+// How many UTF-16 units the UTF-8 path takes: what pathlimit counts.
+size_t pathunits(const std::string& path);
+
 // The length of path's folder part, up to and including its last separator; 0 when it has
-// none. Natively the separator is '/'. On Windows it is '\\', '/' or a drive's ':', and only one
-// that starts a character counts: the trail byte of a double-byte character of the ANSI code
-// page (許, 功, 蓋 in code page 950) may be 0x5C.
+// none. Natively the separator is '/'; on Windows it is '\\', '/' or a drive's ':'.
 size_t dirpartsize(const std::string& path);
 
 // The path up to and including its last separator; the whole path when there is none.
@@ -83,7 +86,7 @@ std::string dirpart(const std::string& path);
 // prefix + base + "-XXXX." + extension, XXXX four upper-case hex digits (0000 to 7FFF) from the
 // process's pseudo-random generator. The prefix is used as it is, so it ends with a separator.
 // No test for an existing file (freetempname makes one). False, with out untouched, when the
-// name would not fit in pathlimit - 1 characters.
+// name would not fit in pathlimit - 1 UTF-16 units.
 bool tempname(const std::string& prefix, const char* base, const char* extension, std::string& out);
 
 // tempname drawn again while the name is taken, so no file of the user's and no copy still in

@@ -4,6 +4,16 @@
 
 #include "os.h"
 
+size_t pathunits(const std::string& path) {
+    size_t units = 0;
+    for (unsigned char c : path) {
+        // Continuation bytes add nothing; a four-byte sequence is a surrogate pair.
+        if ((c & 0xC0) != 0x80) ++units;
+        if (c >= 0xF0) ++units;
+    }
+    return units;
+}
+
 std::string dirpart(const std::string& path) {
     size_t n = dirpartsize(path);
     return n == 0 ? path : path.substr(0, n);
@@ -19,7 +29,7 @@ bool tempname(const std::string& prefix, const char* base, const char* extension
     name += base;
     name += digits;
     name += extension;
-    if (name.size() >= pathlimit) return false;
+    if (pathunits(name) >= pathlimit) return false;
     out = std::move(name);
     return true;
 }

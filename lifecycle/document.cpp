@@ -141,13 +141,13 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
 }
 
 bool writecarrier(Document& document, const std::string& destination) {
-    if (destination.size() >= MAX_PATH) return false;
+    if (pathunits(destination) >= MAX_PATH) return false;
     SealedNote& note = document.note();
     note.setwindowsize(windowgeometry.width, windowgeometry.height);
     note.setmaximized(windowgeometry.maximized);
     NamedTemporary tmp;
     try {
-        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath), destination, tmp) ==
+        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath.c_str()), destination, tmp) ==
                CarrierWrite::ok;
     } catch (...) {
         // Memory ran out part-way (the only exception a save can meet): the old carrier has not

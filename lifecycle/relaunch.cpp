@@ -9,9 +9,10 @@
 #include "handles.h"
 #include "messages.h"
 #include "startup.h"
+#include "win32/widen.h"
 
 bool launchtempcopy(uint32_t programsize) {
-    const char* self = startupstate.selfpath;
+    const char* self = startupstate.selfpath.c_str();
     // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
     // written over: a running copy cannot be, and the user's double-click would fail.
     std::string copy;
@@ -31,14 +32,12 @@ bool launchtempcopy(uint32_t programsize) {
 }
 
 bool runprogram(const std::string& executable, const std::string& arguments) {
-    std::string line = "\"" + executable + "\" " + arguments;
-    // CreateProcessA may write into its command line, so it gets a copy of its own.
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    STARTUPINFOA start = {};
+    // CreateProcessW may write into its command line, so it gets a copy of its own.
+    std::wstring buffer = widen("\"" + executable + "\" " + arguments);
+    STARTUPINFOW start = {};
     start.cb = sizeof start;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &start, &info))
         return false;
     // Nobody waits for the other side of the protocol.

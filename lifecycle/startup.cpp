@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "fileenddata.h"
 #include "handles.h"
 #include "messages.h"
+#include "win32/widen.h"
 
 StartupState startupstate;
 
@@ -39,17 +41,17 @@ void editswitch(const char* value) {
 // The long form of an existing path, so that a short (8.3) spelling of the temporary folder in
 // one process still compares equal to the long one in another.
 std::string longpath(const std::string& path) {
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return path;
-    char longer[MAX_PATH];
-    n = GetLongPathNameA(full, longer, sizeof longer);
-    if (n == 0 || n >= sizeof longer) return full;
-    return longer;
+    wchar_t full[MAX_PATH];
+    DWORD n = GetFullPathNameW(widen(path).c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) return path;
+    wchar_t longer[MAX_PATH];
+    n = GetLongPathNameW(full, longer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return narrow(full);
+    return narrow(longer);
 }
 
 // ASCII letters compared without case and every other byte as it is, as the file system
-// compares the all-ASCII names of copies: a trail byte of code page 950 is never folded.
+// compares the all-ASCII names of copies: no byte of a UTF-8 sequence is ever folded.
 bool asciiequal(const char* a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
@@ -77,20 +79,7 @@ bool iscopyname(const std::string& name) {
            asciiequal(name.c_str() + baselength + 6, tempextension, extensionlength);
 }
 
-// ANSI to UTF-16; empty when the text is not valid in the code page.
-std::wstring widen(const std::string& text) {
-    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.c_str(),
-                                static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.c_str(), static_cast<int>(text.size()),
-                        &out[0], n);
-    return out;
-}
-
-// Paths compared as the file system compares names: in UTF-16, ordinal, ignoring case. The ANSI
-// bytes cannot be compared without case: a lead byte followed by 'A' is another character than
-// the same lead byte followed by 'a'.
+// Paths compared as the file system compares names: in UTF-16, ordinal, ignoring case.
 bool samepath(const std::wstring& a, const std::wstring& b) {
     return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -134,7 +123,7 @@ bool isbarecopy(HANDLE handle, const std::string& full) {
     std::string folder = dirpart(full);
     // The folder is resolved the same way, so a temporary folder reached through a link, a
     // substituted drive or a share still matches.
-    UniqueFile folderhandle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+    UniqueFile folderhandle(CreateFileW(widen(folder).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                         nullptr));
@@ -163,7 +152,7 @@ enum class EraseAttempt { erased, inuse, refused };
 // reading keeps writers out from the check to the deletion.
 EraseAttempt eraseonce(const std::string& full) {
     const DWORD notfollowed = FILE_FLAG_OPEN_REPARSE_POINT;
-    UniqueFile handle(CreateFileA(full.c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ, nullptr,
+    UniqueFile handle(CreateFileW(widen(full).c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, notfollowed, nullptr));
     if (!handle) {
         DWORD error = GetLastError();
@@ -171,7 +160,7 @@ EraseAttempt eraseonce(const std::string& full) {
             return EraseAttempt::refused;
         // Held by another process: worth waiting for only if it reads as a copy meanwhile. A
         // file nobody may read is not known to be one.
-        UniqueFile reader(CreateFileA(full.c_str(), GENERIC_READ,
+        UniqueFile reader(CreateFileW(widen(full).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, notfollowed, nullptr));
         return reader && isbarecopy(reader.get(), full) ? EraseAttempt::inuse
@@ -216,48 +205,24 @@ const SwitchEntry switches[] = {
 
 enum class SelfPath { named, toolong, unnamable };
 
-// path in the ANSI code page into out, when it converts there and back to exactly path and fits
-// (terminator included) in size bytes.
-SelfPath ansiform(const std::wstring& path, char* out, size_t size) {
-    BOOL lossy = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr,
-                                &lossy);
-    if (n <= 0 || lossy) return SelfPath::unnamable;
-    if (static_cast<size_t>(n) > size) return SelfPath::toolong;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, out, n, nullptr, nullptr);
-    wchar_t back[MAX_PATH];
-    int m = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, out, -1, back, MAX_PATH);
-    if (m <= 0 || path != back) return SelfPath::unnamable;
-    return SelfPath::named;
-}
-
-// The running program's path in the ANSI code page. GetModuleFileNameA puts '?' for characters
-// the code page lacks (a folder named 资料 under code page 950), so the path comes in full
-// width and, when its ANSI form cannot name the file, the short (8.3) form stands in for it.
-SelfPath ansiselfpath(HMODULE module, char* out, size_t size) {
-    std::wstring wide(32768, L'\0');
-    DWORD n = GetModuleFileNameW(module, &wide[0], static_cast<DWORD>(wide.size()));
-    if (n == 0 || n >= wide.size()) return SelfPath::toolong;
-    wide.resize(n);
-    SelfPath result = ansiform(wide, out, size);
-    if (result == SelfPath::named) return result;
-    std::wstring shortform(32768, L'\0');
-    DWORD s = GetShortPathNameW(wide.c_str(), &shortform[0], static_cast<DWORD>(shortform.size()));
-    if (s == 0 || s >= shortform.size()) return result;
-    shortform.resize(s);
-    SelfPath shortresult = ansiform(shortform, out, size);
-    return shortresult == SelfPath::named ? shortresult : result;
+// The running program's path in UTF-8. Within MAX_PATH (the longest path the program names), and
+// never cut: a cut path would name another file or none.
+SelfPath ownpath(HMODULE module, std::string& out) {
+    wchar_t wide[MAX_PATH];
+    DWORD n = GetModuleFileNameW(module, wide, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return SelfPath::toolong;
+    out = narrow(wide, static_cast<int>(n));
+    return out.empty() ? SelfPath::unnamable : SelfPath::named;
 }
 
 }  // namespace
 
 void startup() {
-    startupstate.hinstance = GetModuleHandleA(nullptr);
-    switch (
-        ansiselfpath(startupstate.hinstance, startupstate.selfpath, sizeof startupstate.selfpath)) {
+    startupstate.hinstance = GetModuleHandleW(nullptr);
+    switch (ownpath(startupstate.hinstance, startupstate.selfpath)) {
     case SelfPath::named:
         break;
-    // A cut path, or one with '?' for what the code page lacks, would name another file or none:
+    // A cut path, or one UTF-8 cannot spell (a lone surrogate), would name another file or none:
     // a carrier would open as an empty new note, and every copy and save would go wrong.
     case SelfPath::toolong:
         showerror(text::pathtoolong);
@@ -267,9 +232,9 @@ void startup() {
         endprocess(-1);
     }
     InitCommonControls();
-    startupstate.findmessage = RegisterWindowMessageA("commdlg_FindReplace");
-    // Loading the library registers RichEdit20A; the handle is never needed again.
-    if (!LoadLibraryA("RichEd20.DLL")) {
+    startupstate.findmessage = RegisterWindowMessageW(FINDMSGSTRINGW);
+    // Loading the library registers RichEdit20W; the handle is never needed again.
+    if (!LoadLibraryW(L"RichEd20.DLL")) {
         showerror(text::richeditmissing);
         endprocess(-1);
     }
@@ -279,21 +244,22 @@ void startup() {
     if (fileexists((programdir + portablemarker).c_str())) {
         startupstate.tempdir = programdir;
     } else {
-        char temp[MAX_PATH];
-        DWORD length = GetTempPathA(sizeof temp, temp);
+        wchar_t temp[MAX_PATH];
+        DWORD length = GetTempPathW(MAX_PATH, temp);
         // Without a temporary folder the copies go beside the program, as in portable mode.
-        if (length == 0 || length >= sizeof temp)
+        if (length == 0 || length >= MAX_PATH)
             startupstate.tempdir = programdir;
         else
-            startupstate.tempdir = temp;
+            startupstate.tempdir = narrow(temp, static_cast<int>(length));
     }
     if (startupstate.tempdir.empty() || startupstate.tempdir.back() != '\\')
         startupstate.tempdir += '\\';
 }
 
-void parseswitches(int argc, char** argv) {
+void parseswitches(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
+        std::string utf8 = narrow(argv[i]);
+        const char* argument = utf8.c_str();
         for (const SwitchEntry& entry : switches) {
             if (_strnicmp(argument, entry.name, std::strlen(entry.name)) != 0) continue;
             const char* colon = std::strchr(argument, ':');
@@ -307,6 +273,6 @@ void parseswitches(int argc, char** argv) {
     }
 }
 
-void showerror(const char* message) {
-    MessageBoxA(nullptr, message, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
+void showerror(const wchar_t* message) {
+    MessageBoxW(nullptr, message, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -12,7 +12,7 @@
 
 struct StartupState {
     HINSTANCE hinstance = nullptr;
-    char selfpath[MAX_PATH] = {};
+    std::string selfpath;   // UTF-8, as every path (os.h)
     UINT findmessage = 0;
     std::string tempdir;    // always ends with a backslash
     std::string editpath;   // carrier named by the edit switch; empty without it
@@ -26,7 +26,8 @@ extern StartupState startupstate;
 // Portable mode: a file or folder "Hushpad.portable" beside the program puts tempdir there.
 void startup();
 
-// Applies the switch table to argv[1..], in order; arguments that do not begin with a switch
+// Applies the switch table to argv[1..] (the command line as UTF-16, each argument taken in
+// UTF-8), in order; arguments that do not begin with a switch
 // name (compared without case) are ignored. "-edit:<path>" sets editpath and editmode (the last
 // one given wins). A switch without a colon shows "格式不正確的指令行參數!" and ends the process
 // with -1. "-erase:<path>" ends the process here: with 0 once the file is deleted (retried 30
@@ -37,8 +38,8 @@ void startup();
 // exact), directly inside tempdir (folders compared in UTF-16, ordinal, ignoring case), that
 // carries no trailer. The checks are made on the open file, which is deleted through the same
 // handle; the hand-back's erase is this same switch.
-void parseswitches(int argc, char** argv);
+void parseswitches(int argc, wchar_t** argv);
 
-// MessageBoxA without owner, caption "Hushpad::error", OK and exclamation icon. Works before the
+// MessageBoxW without owner, caption "Hushpad::error", OK and exclamation icon. Works before the
 // main window exists and after it is gone.
-void showerror(const char* text);
+void showerror(const wchar_t* text);

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "relaunch.h"
 #include "startup.h"
+#include "win32/widen.h"
 #include "../ui/about.h"
 #include "../ui/capture.h"
 #include "../ui/finder.h"
@@ -36,14 +37,14 @@ struct LinkAtom {
 // resource of the module and goes with it.
 void messageloop(HWND window) {
     HACCEL accelerators =
-        LoadAcceleratorsA(startupstate.hinstance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+        LoadAcceleratorsW(startupstate.hinstance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     MSG message;
-    // GetMessageA gives -1 for a failed call; taking that as a message would spin for ever.
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // GetMessageW gives -1 for a failed call; taking that as a message would spin for ever.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (Finder::instance().dialogmessage(&message)) continue;
-        if (accelerators && TranslateAcceleratorA(window, accelerators, &message)) continue;
+        if (accelerators && TranslateAcceleratorW(window, accelerators, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -54,7 +55,7 @@ bool prepare(Document& document, int& code) {
     if (editpath.empty()) {
         // The one look at the running program's own trailer: the hand-over copies what lies
         // before it.
-        CarrierInfo self = findtrailer(startupstate.selfpath);
+        CarrierInfo self = findtrailer(startupstate.selfpath.c_str());
         if (self.state == CarrierState::damaged) {
             showerror(text::programdamaged);
             code = -1;
@@ -104,7 +105,7 @@ int run() {
             return -1;
         }
         // The title names the carrier, not the temporary copy that runs.
-        if (!startupstate.editpath.empty()) window->settitle(startupstate.editpath.c_str());
+        if (!startupstate.editpath.empty()) window->settitle(widen(startupstate.editpath).c_str());
         messageloop(window->handle());
     }
     // After the note is wiped with the window object, and last, so the copy ends right after
@@ -115,9 +116,11 @@ int run() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// wWinMain: the runtime then splits the command line from its UTF-16 form (__wargv), so a path
+// in the switches keeps every character.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     startup();
     aesbuildtables();
-    parseswitches(__argc, __argv);
+    parseswitches(__argc, __wargv);
     return run();
 }

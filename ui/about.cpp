@@ -4,16 +4,17 @@
 #include <cstring>
 #include <new>
 
+#include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "resource.h"
 
-LinkShellExecute linkshellexecute = ShellExecuteExA;
+LinkShellExecute linkshellexecute = ShellExecuteExW;
 
 namespace {
 
 // Backslash and braces are part of the name.
-const char linkpropertyname[] =
-    "_Hyperlink_Object_Pointer_\\{AFEED740-CC6D-47c5-831D-9848FD916EEF}";
+const wchar_t linkpropertyname[] =
+    L"_Hyperlink_Object_Pointer_\\{AFEED740-CC6D-47c5-831D-9848FD916EEF}";
 const COLORREF linkcolour = 0x00FF0000;
 const COLORREF visitedcolour = 0x00800080;
 
@@ -24,14 +25,14 @@ UniqueFont underlinefont;
 // The system's cursor, shared and never destroyed.
 HCURSOR handcursor = nullptr;
 
-LPCSTR linkproperty() {
-    return MAKEINTATOM(linkatom);
+LPCWSTR linkproperty() {
+    return MAKEINTRESOURCEW(linkatom);
 }
 
 }  // namespace
 
 void registerlinkatom() {
-    linkatom = GlobalAddAtomA(linkpropertyname);
+    linkatom = GlobalAddAtomW(linkpropertyname);
 }
 
 void releaselinkatom() {
@@ -52,30 +53,30 @@ bool Hyperlink::attach(HWND control, const char* target) {
     // on the same parent must not subclass it again, or the saved procedure would be our own.
     HWND parent = GetParent(control);
     if (parent) {
-        WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(parent, GWLP_WNDPROC));
+        WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(parent, GWLP_WNDPROC));
         if (current != parentproc) {
-            SetPropA(parent, linkproperty(), reinterpret_cast<HANDLE>(current));
-            SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(parentproc));
+            SetPropW(parent, linkproperty(), reinterpret_cast<HANDLE>(current));
+            SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(parentproc));
         }
     }
 
     // A static control only sees the mouse with SS_NOTIFY.
-    SetWindowLongA(control, GWL_STYLE, GetWindowLongA(control, GWL_STYLE) | SS_NOTIFY);
-    savedfont = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+    SetWindowLongW(control, GWL_STYLE, GetWindowLongW(control, GWL_STYLE) | SS_NOTIFY);
+    savedfont = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
 
     if (linkcount == 0) {
-        LOGFONTA font = {};
-        GetObjectA(savedfont, sizeof font, &font);
+        LOGFONTW font = {};
+        GetObjectW(savedfont, sizeof font, &font);
         font.lfUnderline = TRUE;
-        underlinefont.reset(CreateFontIndirectA(&font));
-        handcursor = LoadCursor(nullptr, IDC_HAND);
-        if (!handcursor) handcursor = LoadCursor(nullptr, IDC_ARROW);
+        underlinefont.reset(CreateFontIndirectW(&font));
+        handcursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+        if (!handcursor) handcursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     }
     ++linkcount;
 
-    savedproc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
-    SetPropA(control, linkproperty(), reinterpret_cast<HANDLE>(this));
-    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkproc));
+    savedproc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+    SetPropW(control, linkproperty(), reinterpret_cast<HANDLE>(this));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkproc));
     return true;
 }
 
@@ -89,10 +90,11 @@ bool Hyperlink::seturl(const char* target) {
 }
 
 void Hyperlink::open() {
-    SHELLEXECUTEINFOA request = {};
+    std::wstring target = widen(url.get());
+    SHELLEXECUTEINFOW request = {};
     request.cbSize = sizeof request;
-    request.lpVerb = "open";
-    request.lpFile = url.get();
+    request.lpVerb = L"open";
+    request.lpFile = target.c_str();
     request.nShow = SW_SHOWNORMAL;
     linkshellexecute(&request);
     visited = TRUE;
@@ -115,7 +117,7 @@ HCURSOR Hyperlink::sharedcursor() {
 }
 
 Hyperlink* Hyperlink::fromcontrol(HWND control) {
-    return static_cast<Hyperlink*>(GetPropA(control, linkproperty()));
+    return static_cast<Hyperlink*>(GetPropW(control, linkproperty()));
 }
 
 void Hyperlink::togglefocusrect(HWND control) {
@@ -135,22 +137,22 @@ void Hyperlink::togglefocusrect(HWND control) {
 // calls them, and none of their work is worth more than going on.
 LRESULT CALLBACK Hyperlink::parentproc(HWND window, UINT message, WPARAM wparam,
                                        LPARAM lparam) try {
-    WNDPROC previous = reinterpret_cast<WNDPROC>(GetPropA(window, linkproperty()));
+    WNDPROC previous = reinterpret_cast<WNDPROC>(GetPropW(window, linkproperty()));
     switch (message) {
     case WM_DESTROY:
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        RemovePropA(window, linkproperty());
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(window, linkproperty());
         break;
     case WM_CTLCOLORSTATIC:
         if (Hyperlink* link = fromcontrol(reinterpret_cast<HWND>(lparam))) {
             // The dialog picks the brush and background; only the text colour is ours.
-            LRESULT answer = CallWindowProcA(previous, window, message, wparam, lparam);
+            LRESULT answer = CallWindowProcW(previous, window, message, wparam, lparam);
             SetTextColor(reinterpret_cast<HDC>(wparam), link->visited ? visitedcolour : linkcolour);
             return answer;
         }
         break;
     }
-    return CallWindowProcA(previous, window, message, wparam, lparam);
+    return CallWindowProcW(previous, window, message, wparam, lparam);
 } catch (...) {
     return 0;
 }
@@ -160,16 +162,16 @@ LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, L
     switch (message) {
     case WM_DESTROY: {
         WNDPROC previous = link->savedproc;
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(link->savedfont), FALSE);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(link->savedfont), FALSE);
         // The last link gone takes the shared font with it; the cursor is the system's and is
         // only forgotten.
         if (--linkcount <= 0) {
             underlinefont.reset();
             handcursor = nullptr;
         }
-        RemovePropA(window, linkproperty());
-        return CallWindowProcA(previous, window, message, wparam, lparam);
+        RemovePropW(window, linkproperty());
+        return CallWindowProcW(previous, window, message, wparam, lparam);
     }
     case WM_SETFOCUS:
         link->onenter();
@@ -193,7 +195,7 @@ LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, L
         if (!link->hovering) {
             // The capture tells us when the pointer leaves: the moves outside keep arriving here.
             link->hovering = TRUE;
-            SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(underlinefont.get()), FALSE);
+            SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(underlinefont.get()), FALSE);
             InvalidateRect(window, nullptr, FALSE);
             link->onenter();
             SetCapture(window);
@@ -212,11 +214,11 @@ LRESULT CALLBACK Hyperlink::linkproc(HWND window, UINT message, WPARAM wparam, L
     case WM_CAPTURECHANGED:
         link->hovering = FALSE;
         link->onleave();
-        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(link->savedfont), FALSE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(link->savedfont), FALSE);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }
-    return CallWindowProcA(link->savedproc, window, message, wparam, lparam);
+    return CallWindowProcW(link->savedproc, window, message, wparam, lparam);
 } catch (...) {
     return 0;
 }
@@ -231,11 +233,11 @@ INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     switch (message) {
     case WM_INITDIALOG: {
         // The links open what they show; longer texts are cut to what the buffer holds.
-        char text[128];
-        GetDlgItemTextA(dialog, IDC_LINKSITE, text, sizeof text);
-        sitelink.attach(dialog, IDC_LINKSITE, text);
-        GetDlgItemTextA(dialog, IDC_LINKISSUES, text, sizeof text);
-        issueslink.attach(dialog, IDC_LINKISSUES, text);
+        wchar_t text[128];
+        GetDlgItemTextW(dialog, IDC_LINKSITE, text, 128);
+        sitelink.attach(dialog, IDC_LINKSITE, narrow(text).c_str());
+        GetDlgItemTextW(dialog, IDC_LINKISSUES, text, 128);
+        issueslink.attach(dialog, IDC_LINKISSUES, narrow(text).c_str());
         return TRUE;
     }
     case WM_COMMAND:
@@ -258,5 +260,5 @@ INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 void showabout(HWND owner) {
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutproc, 0);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), owner, aboutproc, 0);
 }

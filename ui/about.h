@@ -20,9 +20,9 @@ void showabout(HWND owner);
 void registerlinkatom();
 void releaselinkatom();
 
-// The shell call behind Hyperlink::open; ShellExecuteExA unless replaced. Tests point it at a
+// The shell call behind Hyperlink::open; ShellExecuteExW unless replaced. Tests point it at a
 // recorder to see what a click opens without starting a browser.
-using LinkShellExecute = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+using LinkShellExecute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
 extern LinkShellExecute linkshellexecute;
 
 // One linked static control: blue text, purple once opened, underlined while the pointer is over

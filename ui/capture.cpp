@@ -5,7 +5,7 @@
 
 namespace {
 
-const char settingname[] = "capturehidden";
+const wchar_t settingname[] = L"capturehidden";
 // winuser.h of older SDKs lacks it; its value is fixed by the system.
 const DWORD excludefromcapture = 0x11;
 const DWORD firstbuild = 19041;
@@ -16,7 +16,7 @@ using VersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
 // GetVersionEx is told a lie by the compatibility layer without a manifest entry for the
 // system; RtlGetVersion reports what runs.
 DWORD systembuild() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     auto version = ntdll ? reinterpret_cast<VersionCall>(
                                reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
                          : nullptr;
@@ -32,7 +32,7 @@ DWORD systembuild() {
 
 AffinityCall affinitycall() {
     static AffinityCall call = [] {
-        HMODULE user32 = GetModuleHandleA("user32.dll");
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
         if (!user32 || systembuild() == 0) return AffinityCall(nullptr);
         return reinterpret_cast<AffinityCall>(
             reinterpret_cast<void*>(GetProcAddress(user32, "SetWindowDisplayAffinity")));
@@ -41,7 +41,7 @@ AffinityCall affinitycall() {
 }
 
 bool istoplevel(HWND window) {
-    return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0;
+    return (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0;
 }
 
 LRESULT CALLBACK activationhook(int code, WPARAM wparam, LPARAM lparam) {
@@ -72,7 +72,7 @@ void hidewindowsfromcapture() {
     if (!capturehidingsupported()) return;
     // The hook lives as long as the thread; the system removes it with the thread.
     static thread_local HHOOK hook =
-        SetWindowsHookExA(WH_CBT, activationhook, nullptr, GetCurrentThreadId());
+        SetWindowsHookExW(WH_CBT, activationhook, nullptr, GetCurrentThreadId());
     (void)hook;
 }
 

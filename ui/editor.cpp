@@ -6,7 +6,7 @@
 #include <richedit.h>
 #include <shellapi.h>
 
-#include <cstring>
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +24,7 @@ namespace {
 const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN |
                           ES_NOHIDESEL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
 const LONG textlimit = 0x400000;
-const char editorproperty[] = "Hushpad::editor";
+const wchar_t editorproperty[] = L"Hushpad::editor";
 
 // The class's own procedure, the same for every rich-edit control of the process.
 WNDPROC richeditproc = nullptr;
@@ -32,31 +32,20 @@ WNDPROC richeditproc = nullptr;
 struct StreamSource {
     const Plaintext* text;
     DWORD offset;
-    bool unicode;
 };
 
 // How many of the wanted bytes at source's offset make whole pieces of text. The control reads
 // each chunk on its own: Wine's turns a CR ending one chunk and the LF opening the next into two
-// line breaks, and a character cut in two would arrive as two wrong ones. So a chunk that is
-// not the last never ends inside a character, a surrogate pair or a CR LF pair.
+// line breaks, and a unit or a surrogate pair cut in two would arrive as wrong characters. So a
+// chunk that is not the last never ends inside a unit, a surrogate pair or a CR LF pair.
 DWORD wholepieces(const StreamSource& source, DWORD wanted) {
     const unsigned char* bytes = source.text->data() + source.offset;
     DWORD left = source.text->size() - source.offset;
     if (wanted >= left) return left;
-    DWORD count = 0;
-    if (source.unicode) {
-        count = wanted & ~1u;
-        if (count > 2) {
-            unsigned unit = bytes[count - 2] | bytes[count - 1] << 8;
-            if (unit == '\r' || (unit >= 0xD800 && unit <= 0xDBFF)) count -= 2;
-        }
-    } else {
-        while (count < wanted) {
-            DWORD step = IsDBCSLeadByte(bytes[count]) ? 2 : 1;
-            if (count + step > wanted) break;
-            count += step;
-        }
-        if (count > 1 && bytes[count - 1] == '\r') count -= 1;
+    DWORD count = wanted & ~1u;
+    if (count > 2) {
+        unsigned unit = bytes[count - 2] | bytes[count - 1] << 8;
+        if (unit == '\r' || (unit >= 0xD800 && unit <= 0xDBFF)) count -= 2;
     }
     // Too small a request to cut anywhere: hand it over as asked rather than end the stream.
     return count ? count : wanted;
@@ -79,13 +68,13 @@ DWORD CALLBACK streaminto(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* tak
 
 // Whether target's scheme (the letters before its first colon, in any case) is http, https or
 // mailto.
-bool webormail(const char* target) {
-    static const char* const schemes[] = {"http", "https", "mailto"};
-    const char* colon = std::strchr(target, ':');
+bool webormail(const wchar_t* target) {
+    static const wchar_t* const schemes[] = {L"http", L"https", L"mailto"};
+    const wchar_t* colon = std::wcschr(target, L':');
     if (!colon) return false;
     size_t length = static_cast<size_t>(colon - target);
-    for (const char* scheme : schemes) {
-        if (std::strlen(scheme) != length) continue;
+    for (const wchar_t* scheme : schemes) {
+        if (std::wcslen(scheme) != length) continue;
         size_t i = 0;
         while (i < length && (target[i] | 0x20) == scheme[i])
             ++i;
@@ -152,10 +141,10 @@ LONG controllength(const Plaintext& wide) {
 // Whether the editor still keeps to its limit when added positions take the selection's place.
 bool fitsinplaceofselection(HWND editor, LONG added) {
     CHARRANGE selection{};
-    SendMessageA(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
     LONG length = static_cast<LONG>(
-        SendMessageA(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+        SendMessageW(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
     // A whole-text selection also takes in the final paragraph mark, which is not text.
     LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
     return length - selected + added <= textlimit;
@@ -174,10 +163,10 @@ UINT copykey(WPARAM key) {
 
 }  // namespace
 
-void streamplaintext(HWND editor, const Plaintext& text, WPARAM format) {
-    StreamSource source{&text, 0, (format & SF_UNICODE) != 0};
+void streamplaintext(HWND editor, const Plaintext& text) {
+    StreamSource source{&text, 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
-    SendMessageA(editor, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
+    SendMessageW(editor, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
 void toutf8(const Plaintext& from, Plaintext& to) {
@@ -201,26 +190,26 @@ void fromutf8(const Plaintext& from, Plaintext& to) {
 void MainWindow::createeditor() {
     RECT client{};
     GetClientRect(window, &client);
-    editorcontrol = CreateWindowExA(0, "RichEdit20A", nullptr, editorstyle, 0, 0,
+    editorcontrol = CreateWindowExW(0, L"RichEdit20W", nullptr, editorstyle, 0, 0,
                                     client.right - client.left, client.bottom - client.top, window,
-                                    nullptr, GetModuleHandleA(nullptr), nullptr);
-    LRESULT mask = SendMessageA(editorcontrol, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(editorcontrol, EM_SETEVENTMASK, 0,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+    LRESULT mask = SendMessageW(editorcontrol, EM_GETEVENTMASK, 0, 0);
+    SendMessageW(editorcontrol, EM_SETEVENTMASK, 0,
                  mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
-    SendMessageA(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
+    SendMessageW(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
-    SendMessageA(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    SendMessageA(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
-    clearclipboardatend = readsetting("clearclipboard", 1) != 0;
-    SetPropA(editorcontrol, editorproperty, this);
+    SendMessageW(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    SendMessageW(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
+    clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
+    SetPropW(editorcontrol, editorproperty, this);
     richeditproc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
+        SetWindowLongPtrW(editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
 }
 
 // The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
 // whole text wherever the caret is; so every road to it leads to MainWindow::onpaste instead.
 LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto self = static_cast<MainWindow*>(GetPropA(editor, editorproperty));
+    auto self = static_cast<MainWindow*>(GetPropW(editor, editorproperty));
     if (self && (message == WM_PASTE || (message == WM_KEYDOWN && ispastekey(wparam)))) {
         // A paste runs out of memory before it touches the text; the exception must not unwind
         // through the control and the system's code.
@@ -241,7 +230,7 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         }
         return 0;
     }
-    if (message == WM_NCDESTROY) RemovePropA(editor, editorproperty);
+    if (message == WM_NCDESTROY) RemovePropW(editor, editorproperty);
     // The keys take the road of the Edit commands, so every cut or copy is one of these two
     // messages, whatever the control's version knows of the keys.
     if (self && message == WM_KEYDOWN) {
@@ -259,7 +248,7 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
     // lets the end of the program tell its own text from anything copied later.
     bool copying = self && (message == WM_CUT || message == WM_COPY);
     DWORD before = copying ? GetClipboardSequenceNumber() : 0;
-    LRESULT result = CallWindowProcA(richeditproc, editor, message, wparam, lparam);
+    LRESULT result = CallWindowProcW(richeditproc, editor, message, wparam, lparam);
     if (copying) {
         DWORD after = GetClipboardSequenceNumber();
         if (after != before) self->ownclipboard = after;
@@ -280,9 +269,9 @@ void getwidetext(HWND editor, Plaintext& wide) {
     // Stream-out writes every line break as CR LF, which the length counts as two characters, so
     // twice the length holds the whole UTF-16 text and the buffer never has to grow (each growth
     // would copy the clear text once more).
-    wide.reserve(static_cast<uint32_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
+    wide.reserve(static_cast<uint32_t>(SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0)) * 2);
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&wide), 0, streaminto};
-    SendMessageA(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+    SendMessageW(editor, EM_STREAMOUT, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
 }
 
 void geteditortext(HWND editor, Plaintext& out) {
@@ -294,30 +283,30 @@ void geteditortext(HWND editor, Plaintext& out) {
 void seteditortext(HWND editor, const Plaintext& text) {
     Plaintext wide(text.size() * 2);
     fromutf8(text, wide);
-    streamplaintext(editor, wide, SF_TEXT | SF_UNICODE);
+    streamplaintext(editor, wide);
 }
 
 void MainWindow::setfont(UniqueFont font) {
     if (!font) return;
-    SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    SendMessageW(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     editorfont = std::move(font);
 }
 
 bool MainWindow::modified() const {
-    return SendMessageA(editorcontrol, EM_GETMODIFY, 0, 0) != 0;
+    return SendMessageW(editorcontrol, EM_GETMODIFY, 0, 0) != 0;
 }
 
 void MainWindow::setmodified(bool on) {
-    SendMessageA(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
+    SendMessageW(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
 }
 
 void MainWindow::setreadonly(bool on) {
-    SendMessageA(editorcontrol, EM_SETREADONLY, on ? TRUE : FALSE, 0);
+    SendMessageW(editorcontrol, EM_SETREADONLY, on ? TRUE : FALSE, 0);
     updatestatus();
 }
 
 int MainWindow::textlength() const {
-    return static_cast<int>(SendMessageA(editorcontrol, WM_GETTEXTLENGTH, 0, 0));
+    return static_cast<int>(SendMessageW(editorcontrol, WM_GETTEXTLENGTH, 0, 0));
 }
 
 void MainWindow::showcontextmenu(POINT point) {
@@ -325,36 +314,35 @@ void MainWindow::showcontextmenu(POINT point) {
     int id = 0;
     {
         // A menu that is not attached to a window is not destroyed with it.
-        UniqueMenu menu(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_CONTEXTMENU)));
+        UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONTEXTMENU)));
         if (!menu) return;
         HMENU popup = GetSubMenu(menu.get(), 0);
         editmenurules(popup);
         id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x, point.y,
                             0, editorcontrol, nullptr);
     }
-    if (id) SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    if (id) SendMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
 void MainWindow::openlink(const CHARRANGE& range) {
     if (range.cpMax <= range.cpMin) return;
-    // The control hands out ANSI text, where a double-byte character takes two bytes for one
-    // position of the range.
-    std::vector<char> url(static_cast<size_t>(range.cpMax - range.cpMin) * 2 + 2);
-    TEXTRANGEA request{range, url.data()};
-    SendMessageA(editorcontrol, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+    // One UTF-16 unit for each position of the range, and the terminator.
+    std::vector<wchar_t> url(static_cast<size_t>(range.cpMax - range.cpMin) + 1);
+    TEXTRANGEW request{range, url.data()};
+    SendMessageW(editorcontrol, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
     // A pasted or imported text can hold any address, and the shell runs what a file: or a bare
     // path names: only the web and mail open with one click, anything else after a question
     // that shows the whole target ("No" is the default, so a stray Enter opens nothing).
     if (!webormail(url.data())) {
-        std::string question = text::openlinkquestion;
+        std::wstring question = text::openlinkquestion;
         question += url.data();
-        if (MessageBoxA(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        if (MessageBoxW(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     }
-    SHELLEXECUTEINFOA open{};
+    SHELLEXECUTEINFOW open{};
     open.cbSize = sizeof open;
     open.hwnd = window;
-    open.lpVerb = "open";
+    open.lpVerb = L"open";
     open.lpFile = url.data();
     open.nShow = SW_SHOWDEFAULT;
     linkshellexecute(&open);
@@ -377,9 +365,9 @@ void MainWindow::filemenurules(HMENU popup) {
 
 void MainWindow::editmenurules(HMENU popup) {
     CHARRANGE selection{};
-    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     bool selected = selection.cpMin != selection.cpMax;
-    bool writable = !(GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY);
+    bool writable = !(GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY);
     struct Rule {
         UINT id;
         bool enabled;
@@ -387,8 +375,8 @@ void MainWindow::editmenurules(HMENU popup) {
     const Rule rules[] = {
         {IDM_PASTE, writable && (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
                                  IsClipboardFormatAvailable(CF_TEXT))},
-        {IDM_UNDO, SendMessageA(editorcontrol, EM_CANUNDO, 0, 0) != 0},
-        {IDM_REDO, SendMessageA(editorcontrol, EM_CANREDO, 0, 0) != 0},
+        {IDM_UNDO, SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) != 0},
+        {IDM_REDO, SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0},
         {IDM_COPY, selected},
         {IDM_CUT, selected && writable},
         {IDM_DELETE, selected && writable},
@@ -403,7 +391,7 @@ void MainWindow::editmenurules(HMENU popup) {
 
 void MainWindow::onpaste() {
     // EM_SETTEXTEX writes into a read-only control as readily as into any other.
-    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
     // still fit; anything longer is refused before it is copied.
     Plaintext wide;
@@ -420,39 +408,39 @@ void MainWindow::onpaste() {
     // EM_SETTEXTEX puts UTF-16 in place of the selection only and keeps it on the undo list as
     // one step (stream-in with SFF_SELECTION replaces the whole text in plain-text mode).
     SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
-    SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+    SendMessageW(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(wide.data()));
-    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+    SendMessageW(editorcontrol, EM_SCROLLCARET, 0, 0);
 }
 
 void MainWindow::onundo() {
-    SendMessageA(editorcontrol, EM_UNDO, 0, 0);
+    SendMessageW(editorcontrol, EM_UNDO, 0, 0);
 }
 
 void MainWindow::onredo() {
-    SendMessageA(editorcontrol, EM_REDO, 0, 0);
+    SendMessageW(editorcontrol, EM_REDO, 0, 0);
 }
 
 void MainWindow::oncut() {
     // A read-only note keeps its text whichever control's version holds it.
-    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
-    SendMessageA(editorcontrol, WM_CUT, 0, 0);
+    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    SendMessageW(editorcontrol, WM_CUT, 0, 0);
 }
 
 void MainWindow::oncopy() {
-    SendMessageA(editorcontrol, WM_COPY, 0, 0);
+    SendMessageW(editorcontrol, WM_COPY, 0, 0);
 }
 
 void MainWindow::ondelete() {
-    SendMessageA(editorcontrol, WM_CLEAR, 0, 0);
+    SendMessageW(editorcontrol, WM_CLEAR, 0, 0);
 }
 
 void MainWindow::onselectall() {
-    SendMessageA(editorcontrol, EM_SETSEL, 0, -1);
+    SendMessageW(editorcontrol, EM_SETSEL, 0, -1);
 }
 
 void MainWindow::onchoosefont() {
-    std::string face;
+    std::wstring face;
     int size = 0;
     if (!pickfont(window, face, size)) return;
     writefontsettings(face, size);
@@ -460,25 +448,24 @@ void MainWindow::onchoosefont() {
 }
 
 void MainWindow::ontimedate() {
-    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
-    char time[64] = "", date[128] = "";
-    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, sizeof time);
-    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof date);
-    std::string stamp = time;
-    stamp += ' ';
+    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    wchar_t time[64] = L"", date[128] = L"";
+    GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, 64);
+    GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
+    std::wstring stamp = time;
+    stamp += L' ';
     stamp += date;
-    int positions = MultiByteToWideChar(CP_ACP, 0, stamp.c_str(), -1, nullptr, 0) - 1;
-    if (!fitsinplaceofselection(editorcontrol, positions)) {
+    if (!fitsinplaceofselection(editorcontrol, static_cast<LONG>(stamp.size()))) {
         MessageBeep(MB_OK);
         return;
     }
-    SendMessageA(editorcontrol, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(stamp.c_str()));
-    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+    SendMessageW(editorcontrol, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(stamp.c_str()));
+    SendMessageW(editorcontrol, EM_SCROLLCARET, 0, 0);
 }
 
 void MainWindow::onclearclipboard() {
     clearclipboardatend = !clearclipboardatend;
-    writesetting("clearclipboard", clearclipboardatend ? 1 : 0);
+    writesetting(L"clearclipboard", clearclipboardatend ? 1 : 0);
 }
 
 void MainWindow::clearownclipboard() {

@@ -12,9 +12,8 @@ void toutf8(const Plaintext& from, Plaintext& to);
 // to becomes the UTF-16LE form of from's from.size() bytes of UTF-8.
 void fromutf8(const Plaintext& from, Plaintext& to);
 
-// Replaces the whole text of editor with the bytes of text, read in the format of EM_STREAMIN
-// (SF_TEXT for ANSI, SF_TEXT | SF_UNICODE for UTF-16LE).
-void streamplaintext(HWND editor, const Plaintext& text, WPARAM format);
+// Replaces the whole text of editor with the UTF-16LE text.
+void streamplaintext(HWND editor, const Plaintext& text);
 // wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).
 void getwidetext(HWND editor, Plaintext& wide);
 // out becomes editor's whole text as UTF-8 (line breaks CR LF, no terminator).

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
@@ -88,18 +89,19 @@ TextEncoding textencoding(const Plaintext& raw) {
     return TextEncoding::ansi;
 }
 
-// wide := the UTF-16LE text of raw, read as encoding (not ansi), without its byte-order mark.
+// wide := the UTF-16LE text of raw, read as encoding, without its byte-order mark.
 void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide) {
     const unsigned char* bytes = raw.data();
     uint32_t size = raw.size();
-    if (encoding == TextEncoding::utf8 || encoding == TextEncoding::utf8marked) {
+    if (encoding != TextEncoding::utf16le && encoding != TextEncoding::utf16be) {
         uint32_t skip = encoding == TextEncoding::utf8marked ? 3 : 0;
+        UINT codepage = encoding == TextEncoding::ansi ? CP_ACP : CP_UTF8;
         auto from = reinterpret_cast<const char*>(bytes + skip);
         int count = static_cast<int>(size - skip);
-        int units = count ? MultiByteToWideChar(CP_UTF8, 0, from, count, nullptr, 0) : 0;
+        int units = count ? MultiByteToWideChar(codepage, 0, from, count, nullptr, 0) : 0;
         wide.resize(static_cast<uint32_t>(units) * 2);
         if (units)
-            MultiByteToWideChar(CP_UTF8, 0, from, count, reinterpret_cast<wchar_t*>(wide.data()),
+            MultiByteToWideChar(codepage, 0, from, count, reinterpret_cast<wchar_t*>(wide.data()),
                                 units);
         return;
     }
@@ -118,7 +120,8 @@ void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide) {
 // Writes bytes as the whole of path, replacing the file; true when all of them were written.
 // False when the file cannot be made, and then nothing is there that was not before.
 bool writetextfile(const char* path, const Plaintext& bytes) {
-    UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::wstring name = widen(path);
+    UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) return false;
     uint32_t done = 0;
     while (done < bytes.size()) {
@@ -132,80 +135,74 @@ bool writetextfile(const char* path, const Plaintext& bytes) {
     // Only an ordinary file is a partial export worth removing; a device or a pipe is left be.
     bool disk = GetFileType(file.get()) == FILE_TYPE_DISK;
     file.reset();
-    if (disk) DeleteFileA(path);
+    if (disk) DeleteFileW(name.c_str());
     return false;
 }
 
 // Where the extension of path's file name starts (its last dot), or npos for a name without
-// one. Paths are in the ANSI code page, where the trail byte of a double-byte character may be
-// 0x5C like a backslash (功): only whole characters are looked at.
-std::string::size_type extensionat(const std::string& path) {
-    std::string::size_type dot = std::string::npos;
-    for (std::string::size_type i = 0; i < path.size(); ++i) {
-        char c = path[i];
-        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size())
-            ++i;
-        else if (c == '\\' || c == '/')
-            dot = std::string::npos;
-        else if (c == '.')
-            dot = i;
-    }
-    return dot;
+// one. No byte of a UTF-8 character beyond ASCII is a dot or a separator.
+std::wstring::size_type extensionat(const std::wstring& path) {
+    std::wstring::size_type dot = path.find_last_of(L"./\\");
+    return dot != std::wstring::npos && path[dot] == L'.' ? dot : std::wstring::npos;
 }
 
 // A carrier has to end in ".exe" to start on a double-click, so it gets one unless it already
 // has it, whatever other dots the name holds ("notes v1.2"). A text file keeps any extension
 // the user gave.
-void addextension(std::string& path, const char* extension) {
-    std::string::size_type dot = extensionat(path);
-    bool carrier = lstrcmpiA(extension, ".exe") == 0;
-    if (dot == std::string::npos || (carrier && lstrcmpiA(path.c_str() + dot, ".exe") != 0))
+void addextension(std::wstring& path, const wchar_t* extension) {
+    std::wstring::size_type dot = extensionat(path);
+    bool carrier = CompareStringOrdinal(extension, -1, L".exe", -1, TRUE) == CSTR_EQUAL;
+    if (dot == std::wstring::npos ||
+        (carrier && CompareStringOrdinal(path.c_str() + dot, -1, L".exe", -1, TRUE) != CSTR_EQUAL))
         path += extension;
 }
 
-void fillfiledialog(OPENFILENAMEA& dialog, HWND owner, const char* filter, char* file,
-                    char* folder) {
+void fillfiledialog(OPENFILENAMEW& dialog, HWND owner, const wchar_t* filter, wchar_t* file,
+                    wchar_t* folder) {
     ZeroMemory(&dialog, sizeof dialog);
     // The record without the later extensions, which every version of the dialog accepts.
-    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file;
     dialog.nMaxFile = MAX_PATH;
-    GetCurrentDirectoryA(MAX_PATH, folder);
+    GetCurrentDirectoryW(MAX_PATH, folder);
     dialog.lpstrInitialDir = folder;
 }
 
 }  // namespace
 
-bool openfiledialog(const char* label, const char* pattern, HWND owner, std::string& path) {
-    std::string filter = std::string(label) + '\0' + pattern + '\0' + '\0';
-    char file[MAX_PATH] = {};
-    char folder[MAX_PATH] = {};
-    OPENFILENAMEA dialog;
+bool openfiledialog(const wchar_t* label, const wchar_t* pattern, HWND owner, std::string& path) {
+    std::wstring filter = std::wstring(label) + L'\0' + pattern + L'\0' + L'\0';
+    wchar_t file[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
+    OPENFILENAMEW dialog;
     fillfiledialog(dialog, owner, filter.c_str(), file, folder);
     dialog.Flags = OFN_CREATEPROMPT | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&dialog)) return false;
-    path = file;
-    return true;
+    if (!GetOpenFileNameW(&dialog)) return false;
+    // A name UTF-8 cannot spell (a lone surrogate) names no file the program can reach.
+    path = narrow(file);
+    return !path.empty();
 }
 
-bool savefiledialog(const char* pattern, HWND owner, std::string& path) {
-    std::string filter = std::string(pattern) + '\0' + pattern + '\0' + '\0';
+bool savefiledialog(const wchar_t* pattern, HWND owner, std::string& path) {
+    std::wstring filter = std::wstring(pattern) + L'\0' + pattern + L'\0' + L'\0';
     // Kept from one round to the next, so the dialog comes back with the name it gave.
-    char file[MAX_PATH] = {};
-    char folder[MAX_PATH] = {};
+    wchar_t file[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
     for (;;) {
-        OPENFILENAMEA dialog;
+        OPENFILENAMEW dialog;
         fillfiledialog(dialog, owner, filter.c_str(), file, folder);
         dialog.Flags = OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-        if (!GetSaveFileNameA(&dialog)) return false;
-        path = file;
-        addextension(path, pattern + 1);
+        if (!GetSaveFileNameW(&dialog)) return false;
+        std::wstring chosen = file;
+        addextension(chosen, pattern + 1);
+        path = narrow(chosen.c_str());
+        if (path.empty()) return false;
         // Asked here rather than by the dialog, since only now is the final name known.
         if (!fileexists(path.c_str()) ||
-            MessageBoxA(owner, text::replacequestion, text::caption, MB_YESNO) == IDYES)
+            MessageBoxW(owner, text::replacequestion, text::caption, MB_YESNO) == IDYES)
             return true;
     }
 }
@@ -229,7 +226,7 @@ void MainWindow::recordgeometry() {
 
 bool MainWindow::querysave() {
     if (!modified()) return true;
-    switch (MessageBoxA(window, text::savequestion, text::caption, MB_YESNOCANCEL)) {
+    switch (MessageBoxW(window, text::savequestion, text::caption, MB_YESNOCANCEL)) {
     case IDYES:
         return save(Destination::itscarrier);
     case IDNO:
@@ -251,7 +248,7 @@ bool MainWindow::save(Destination destination) {
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
     std::string path;
     if (newcarrier) {
-        if (!savefiledialog("*.exe", window, path)) return false;
+        if (!savefiledialog(L"*.exe", window, path)) return false;
         if (!note.haskey()) {
             Plaintext passphrase;
             if (!asknewpassphrase(passphrase, window)) return false;
@@ -312,13 +309,13 @@ void MainWindow::onnew() {
 void MainWindow::onimporttext() {
     if (!querysave()) return;
     std::string path;
-    if (!openfiledialog(text::textfiles, "*.txt", window, path)) return;
+    if (!openfiledialog(text::textfiles, L"*.txt", window, path)) return;
     if (streamin(path.c_str()) != StreamResult::ok) showerror(text::loaderror);
 }
 
 void MainWindow::onexporttext() {
     std::string path;
-    if (!savefiledialog("*.txt", window, path)) return;
+    if (!savefiledialog(L"*.txt", window, path)) return;
     Plaintext bytes;
     if (!exportbytes(bytes)) return;
     if (!writetextfile(path.c_str(), bytes)) showerror(text::saveerror);
@@ -340,30 +337,28 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
     if (opendocument->note().readonly()) {
         showerror(text::readonlyrefused);
     } else if (querysave()) {
-        char path[MAX_PATH + 1] = {};
-        if (DragQueryFileA(drop, 0, path, sizeof path - 1) &&
-            streamin(path) == StreamResult::failed)
+        wchar_t path[MAX_PATH + 1] = {};
+        UINT n = DragQueryFileW(drop, 0, path, MAX_PATH);
+        // A longer name would come cut short, naming another file or none.
+        if (n > 0 && n < MAX_PATH && streamin(narrow(path).c_str()) == StreamResult::failed)
             showerror(text::loaderror);
     }
     return 0;
 }
 
 MainWindow::StreamResult MainWindow::streamin(const char* path) {
-    UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile file(
+        CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return StreamResult::notopened;
     // Read all of it before the editor is touched: a read that fails part-way must not leave
     // half a file in place of the user's text.
     Plaintext text;
     if (!readwhole(file.get(), text)) return StreamResult::failed;
     file.reset();
-    TextEncoding encoding = textencoding(text);
-    if (encoding == TextEncoding::ansi) {
-        streamplaintext(editorcontrol, text, SF_TEXT);
-    } else {
-        Plaintext wide;
-        decodetext(text, encoding, wide);
-        streamplaintext(editorcontrol, wide, SF_TEXT | SF_UNICODE);
-    }
+    Plaintext wide;
+    decodetext(text, textencoding(text), wide);
+    text.clear();
+    streamplaintext(editorcontrol, wide);
     return StreamResult::ok;
 }
 
@@ -378,7 +373,7 @@ bool MainWindow::exportbytes(Plaintext& bytes) {
                                         nullptr, &lost)
                   : 0;
     if (lost) {
-        int answer = MessageBoxA(window, text::unconvertible, text::caption, MB_YESNOCANCEL);
+        int answer = MessageBoxW(window, text::unconvertible, text::caption, MB_YESNOCANCEL);
         if (answer == IDYES) {
             Plaintext body;
             toutf8(wide, body);

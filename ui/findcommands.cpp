@@ -1,8 +1,8 @@
 // The Find and Replace commands of the main window: opening their dialogs, each find step, and
 // the dialogs' requests.
-#include <cstring>
-#include <vector>
+#include <cwchar>
 
+#include "../container/os.h"
 #include "../lifecycle/messages.h"
 #include "editor.h"
 #include "finder.h"
@@ -11,15 +11,14 @@
 namespace {
 
 // The selection as the dialogs' search text: true with it in field when it is one line that
-// fits the field's 255 bytes.
-bool onelineselection(HWND editor, const CHARRANGE& selection, std::vector<char>& field) {
+// fits the field's 255 characters.
+bool onelineselection(HWND editor, const CHARRANGE& selection, wchar_t (&field)[256]) {
     LONG length = selection.cpMax - selection.cpMin;
     if (length <= 0 || length > 255) return false;
-    // A double-byte character takes two bytes for its one position.
-    field.assign(static_cast<size_t>(length) * 2 + 1, '\0');
-    SendMessageA(editor, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(field.data()));
-    size_t bytes = std::strlen(field.data());
-    return bytes <= 255 && !std::strpbrk(field.data(), "\r\n");
+    field[0] = L'\0';
+    SendMessageW(editor, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(field));
+    field[255] = L'\0';
+    return !std::wcspbrk(field, L"\r\n");
 }
 
 // The editor's position of code unit offset of wide (UTF-16LE, line breaks CR LF): a CR LF pair
@@ -36,11 +35,11 @@ LONG controlposition(const Plaintext& wide, size_t offset) {
 
 void MainWindow::opensearch(Finder::Dialog kind) {
     CHARRANGE selection{};
-    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    std::vector<char> field;
+    SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    wchar_t field[256];
     bool prefill = onelineselection(editorcontrol, selection, field);
-    Finder::instance().open(window, editorcontrol, selection, kind,
-                            prefill ? field.data() : nullptr);
+    Finder::instance().open(window, editorcontrol, selection, kind, prefill ? field : nullptr);
+    securewipe(field, sizeof field);
 }
 
 void MainWindow::onfind() {
@@ -48,7 +47,7 @@ void MainWindow::onfind() {
 }
 
 void MainWindow::onreplace() {
-    if (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
     opensearch(Finder::Dialog::replace);
 }
 
@@ -68,22 +67,22 @@ void MainWindow::findstep(SearchWay way) {
         return;
     }
     if ((way == SearchWay::backward ? finder.findprevious() : finder.findnext()) == -1) {
-        MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
-        SendMessageA(editorcontrol, EM_SETSEL, 0, 0);
+        MessageBoxW(nullptr, text::nomorematches, text::caption, MB_OK);
+        SendMessageW(editorcontrol, EM_SETSEL, 0, 0);
         return;
     }
     CHARRANGE match = finder.match();
-    SendMessageA(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
+    SendMessageW(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
 }
 
 void MainWindow::replaceselection() {
     Finder& finder = Finder::instance();
     CHARRANGE selection{};
-    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     if (finder.ismatch(selection)) {
-        SendMessageA(editorcontrol, EM_REPLACESEL, TRUE,
+        SendMessageW(editorcontrol, EM_REPLACESEL, TRUE,
                      reinterpret_cast<LPARAM>(finder.replacement()));
-        SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
         // Past the replacement, so a replacement that holds the search text is not found again.
         finder.continuefrom(selection.cpMax);
     } else {
@@ -98,7 +97,7 @@ void MainWindow::replaceall() {
     size_t from = 0, to = 0;
     uint32_t count = Finder::instance().replaceall(wide, replaced, from, to);
     if (count == 0) {
-        MessageBoxA(nullptr, text::nomorematches, text::caption, MB_OK);
+        MessageBoxW(nullptr, text::nomorematches, text::caption, MB_OK);
         return;
     }
     // Only the span from the first match to the last one is put back: the editor's cost grows
@@ -107,7 +106,7 @@ void MainWindow::replaceall() {
     LONG length = controlposition(wide, wide.size() / 2);
     LONG grown = length - (end - start) + controlposition(replaced, replaced.size() / 2);
     wide.clear();
-    if (grown > static_cast<LONG>(SendMessageA(editorcontrol, EM_GETLIMITTEXT, 0, 0))) {
+    if (grown > static_cast<LONG>(SendMessageW(editorcontrol, EM_GETLIMITTEXT, 0, 0))) {
         // Beyond the editor's limit, as a paste that does not fit: nothing changes.
         MessageBeep(MB_OK);
         return;
@@ -116,19 +115,19 @@ void MainWindow::replaceall() {
     replaced.append(&terminator, sizeof terminator);
     // One step on the undo list: the span is selected and the new text put over the selection,
     // as a paste does.
-    SendMessageA(editorcontrol, EM_SETSEL, start, end);
+    SendMessageW(editorcontrol, EM_SETSEL, start, end);
     SETTEXTEX how{ST_SELECTION | ST_KEEPUNDO, 1200};
-    SendMessageA(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+    SendMessageW(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(replaced.data()));
-    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
-    char message[64];
-    wsprintfA(message, text::replacedcount, static_cast<unsigned>(count));
+    SendMessageW(editorcontrol, EM_SCROLLCARET, 0, 0);
+    wchar_t message[64];
+    wsprintfW(message, text::replacedcount, static_cast<unsigned>(count));
     // A notice, owned by the window as every notice but "No more matches." is.
-    MessageBoxA(window, message, text::caption, MB_OK);
+    MessageBoxW(window, message, text::caption, MB_OK);
 }
 
-LRESULT MainWindow::onfindrequest(const FINDREPLACEA& request) {
-    bool writable = !(GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY);
+LRESULT MainWindow::onfindrequest(const FINDREPLACEW& request) {
+    bool writable = !(GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY);
     if (request.Flags & FR_FINDNEXT)
         onfindnext();
     else if ((request.Flags & FR_REPLACE) && writable)

@@ -2,20 +2,12 @@
 // and the text of Replace All.
 #include "finder.h"
 
-#include <cstring>
-#include <vector>
+#include <cwchar>
+#include <string>
 
 #include "../lifecycle/startup.h"
 
 namespace {
-
-// The search record's text in UTF-16, as the editor compares it.
-void widen(const char* ansi, std::vector<wchar_t>& wide) {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    wide.assign(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), n);
-    wide.pop_back();
-}
 
 bool iswordcharacter(wchar_t unit) {
     return unit == L'_' || IsCharAlphaNumericW(unit);
@@ -30,18 +22,20 @@ Finder& Finder::instance() {
 
 Finder::Finder() {
     request.lStructSize = sizeof request;
-    request.hInstance = GetModuleHandleA(nullptr);
+    request.hInstance = GetModuleHandleW(nullptr);
     request.Flags = FR_DOWN;
+    // Counted in characters: the system reads the lengths so (its documentation says bytes, which
+    // would only make it use half).
     request.lpstrFindWhat = what;
-    request.wFindWhatLen = sizeof what;
+    request.wFindWhatLen = sizeof what / sizeof *what;
     request.lpstrReplaceWith = replacewith;
-    request.wReplaceWithLen = sizeof replacewith;
+    request.wReplaceWithLen = sizeof replacewith / sizeof *replacewith;
     search.lpstrText = what;
     search.chrg.cpMax = -1;
 }
 
 void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog which,
-                  const char* prefill) {
+                  const wchar_t* prefill) {
     request.hwndOwner = owner;
     target = editor;
     if (dialog) DestroyWindow(dialog);
@@ -51,13 +45,13 @@ void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog wh
     downfrom = selection.cpMin;
     upfrom = selection.cpMax;
     if (prefill) {
-        std::strncpy(what, prefill, sizeof what - 1);
-        what[sizeof what - 1] = '\0';
+        std::wcsncpy(what, prefill, sizeof what / sizeof *what - 1);
+        what[sizeof what / sizeof *what - 1] = L'\0';
     }
     // The Replace dialog may report its own idea of a direction; the Find dialog shows its own.
     request.Flags = (request.Flags & ~(FR_DIALOGTERM | FR_DOWN)) | (finddown ? FR_DOWN : 0);
     kind = which;
-    dialog = which == Dialog::replace ? ReplaceTextA(&request) : FindTextA(&request);
+    dialog = which == Dialog::replace ? ReplaceTextW(&request) : FindTextW(&request);
 }
 
 LONG Finder::findnext() {
@@ -77,13 +71,13 @@ LONG Finder::step(bool down) {
         // An upward search runs from cpMin back to cpMax and wants a real position to start at.
         GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
         LONG end = static_cast<LONG>(
-            SendMessageA(target, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+            SendMessageW(target, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
         search.chrg.cpMin = upfrom == -1 || upfrom > end ? end : upfrom;
         search.chrg.cpMax = 0;
     }
     WPARAM options = (down ? FR_DOWN : 0) | (request.Flags & (FR_WHOLEWORD | FR_MATCHCASE));
     LONG found = static_cast<LONG>(
-        SendMessageA(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&search)));
+        SendMessageW(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&search)));
     if (found == -1) {
         downfrom = 0;
         upfrom = -1;
@@ -100,12 +94,12 @@ CHARRANGE Finder::match() const {
 
 bool Finder::ismatch(const CHARRANGE& range) const {
     if (!target || !what[0] || range.cpMax <= range.cpMin) return false;
-    FINDTEXTEXA within{};
+    FINDTEXTEXW within{};
     within.chrg = range;
     within.lpstrText = what;
     WPARAM options = FR_DOWN | (request.Flags & (FR_WHOLEWORD | FR_MATCHCASE));
     LONG found = static_cast<LONG>(
-        SendMessageA(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&within)));
+        SendMessageW(target, EM_FINDTEXTEX, options, reinterpret_cast<LPARAM>(&within)));
     return found == range.cpMin && within.chrgText.cpMax == range.cpMax;
 }
 
@@ -113,14 +107,13 @@ void Finder::continuefrom(LONG position) {
     downfrom = position;
 }
 
-const char* Finder::replacement() const {
+const wchar_t* Finder::replacement() const {
     return replacewith;
 }
 
 uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const {
-    std::vector<wchar_t> pattern, with;
-    widen(what, pattern);
-    widen(replacewith, with);
+    std::wstring pattern = what;
+    const size_t withlength = std::wcslen(replacewith);
     if (pattern.empty()) return 0;
     auto units = reinterpret_cast<const wchar_t*>(text.data());
     size_t count = text.size() / 2, length = pattern.size();
@@ -134,7 +127,7 @@ uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from,
     if (!matchcase) {
         lowered.append(text.data(), static_cast<uint32_t>(count * 2));
         CharLowerBuffW(reinterpret_cast<wchar_t*>(lowered.data()), static_cast<DWORD>(count));
-        CharLowerBuffW(pattern.data(), static_cast<DWORD>(length));
+        CharLowerBuffW(&pattern[0], static_cast<DWORD>(length));
         haystack = reinterpret_cast<const wchar_t*>(lowered.data());
     }
     uint32_t replaced = 0;
@@ -155,7 +148,7 @@ uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from,
         }
         if (replaced == 0) from = copied = position;
         out.append(units + copied, static_cast<uint32_t>((position - copied) * 2));
-        out.append(with.data(), static_cast<uint32_t>(with.size() * 2));
+        out.append(replacewith, static_cast<uint32_t>(withlength * 2));
         ++replaced;
         copied = at = position + length;
     }
@@ -178,7 +171,7 @@ bool Finder::isfindmessage(UINT message) {
 }
 
 bool Finder::dialogmessage(MSG* message) {
-    return dialog && IsDialogMessageA(dialog, message);
+    return dialog && IsDialogMessageW(dialog, message);
 }
 
 DWORD Finder::flags() const {

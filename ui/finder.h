@@ -21,10 +21,10 @@ public:
     // Opens a fresh Find or Replace dialog owned by owner (replacing whichever is open) to
     // search editor from the selection: downwards from its start, upwards from its end, so a
     // match that is the selection itself is found first. prefill, when not null, becomes the
-    // search text (at most 255 bytes are kept); otherwise the last search text stays. The
+    // search text (at most 255 characters are kept); otherwise the last search text stays. The
     // options are kept.
     void open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog kind,
-              const char* prefill);
+              const wchar_t* prefill);
     // One search step: Down continues after the last match, Up before it. The direction is the
     // Find dialog's, and always Down while the Replace dialog is open; findprevious goes the
     // other way for this one step only. Whole word and match case are the dialog's. After a step
@@ -38,8 +38,8 @@ public:
     bool ismatch(const CHARRANGE& range) const;
     // The next downward step starts at position.
     void continuefrom(LONG position);
-    // The Replace dialog's replacement text (ANSI code page, zero-terminated).
-    const char* replacement() const;
+    // The Replace dialog's replacement text (zero-terminated).
+    const wchar_t* replacement() const;
     // Replaces every match of the search text in text (UTF-16LE, line breaks CR LF), from the
     // top, by the replacement, with the semantics of EM_FINDTEXTEX: match case compares exactly,
     // otherwise both sides are lowered; whole word takes only a match that is neither preceded
@@ -68,10 +68,10 @@ private:
     HWND dialog = nullptr;
     Dialog kind = Dialog::find;
     HWND target = nullptr;
-    FINDREPLACEA request{};
-    char what[256] = {};
-    char replacewith[256] = {};
-    FINDTEXTEXA search{};
+    FINDREPLACEW request{};
+    wchar_t what[256] = {};
+    wchar_t replacewith[256] = {};
+    FINDTEXTEXW search{};
     // The Find dialog's direction; the Replace dialog has none of its own.
     bool finddown = true;
     // Where the next step starts in each direction; -1 for Up is the end of the text.

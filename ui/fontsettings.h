@@ -12,18 +12,18 @@
 // that is missing or unreadable gives its default, "Courier New" and 10; a face that does not
 // fit in 31 characters counts as missing. The size is used as stored, without a range check.
 // Both outputs are always written.
-void readfontsettings(std::string& face, int& size);
+void readfontsettings(std::wstring& face, int& size);
 
 // Stores both values in that key, creating it when needed. face must be at most 31 characters.
 // When the key cannot be created nothing is stored and nothing is said.
-void writefontsettings(const std::string& face, int size);
+void writefontsettings(const std::wstring& face, int size);
 
 // A REG_DWORD value of that key (the other remembered settings: view, clipboard); fallback when
 // it is missing, unreadable or of another type.
-DWORD readsetting(const char* name, DWORD fallback);
+DWORD readsetting(const wchar_t* name, DWORD fallback);
 // Stores value under name in that key, creating the key when needed; nothing is said when that
 // fails.
-void writesetting(const char* name, DWORD value);
+void writesetting(const wchar_t* name, DWORD value);
 
 // The LOGFONT height for points at the vertical resolution of window's device context, or of the
 // screen when window is null: -MulDiv(points, LOGPIXELSY, 72).
@@ -31,10 +31,10 @@ int fontheight(HWND window, int points);
 
 // A regular, fixed-pitch, TrueType-only font of face at points on the screen; empty when the
 // font cannot be made.
-UniqueFont makeeditorfont(const std::string& face, int points);
+UniqueFont makeeditorfont(const std::wstring& face, int points);
 
 // Runs the font dialog, owned by owner, opened on the stored face and size. On OK writes the
 // chosen face and the chosen size in whole points (truncated: 10.5 gives 10) and returns true;
 // on Cancel or failure returns false and leaves face and size alone. Bold or italic picked in
 // the dialog is not reported: the editor font is always regular.
-bool pickfont(HWND owner, std::string& face, int& size);
+bool pickfont(HWND owner, std::wstring& face, int& size);

@@ -16,12 +16,12 @@ namespace {
 void positiontext(HWND editor, Plaintext& wide) {
     GETTEXTLENGTHEX count{GTL_NUMCHARS | GTL_PRECISE, 1200};
     auto length = static_cast<uint32_t>(
-        SendMessageA(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+        SendMessageW(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
     // Room for the terminator and the final paragraph mark.
     wide.resize((length + 2) * 2);
     GETTEXTEX how{static_cast<DWORD>(wide.size()), GT_DEFAULT, 1200, nullptr, nullptr};
     auto copied =
-        static_cast<uint32_t>(SendMessageA(editor, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&how),
+        static_cast<uint32_t>(SendMessageW(editor, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&how),
                                            reinterpret_cast<LPARAM>(wide.data())));
     // The final paragraph mark is not text.
     wide.resize((copied < length ? copied : length) * 2);
@@ -34,14 +34,15 @@ struct GotoRequest {
 
 // The edit's number when it is all digits and names one of the lines; 0 otherwise.
 long chosenline(HWND dialog, long last) {
-    char digits[16] = "";
-    UINT n = GetDlgItemTextA(dialog, IDC_GOTOLINE, digits, sizeof digits);
+    wchar_t digits[16] = L"";
+    const UINT room = sizeof digits / sizeof *digits;
+    UINT n = GetDlgItemTextW(dialog, IDC_GOTOLINE, digits, room);
     // A number that does not fit in the buffer is beyond every note's last line.
-    if (n == 0 || n >= sizeof digits - 1) return 0;
+    if (n == 0 || n >= room - 1) return 0;
     long value = 0;
     for (UINT i = 0; i < n; ++i) {
-        if (digits[i] < '0' || digits[i] > '9') return 0;
-        value = value * 10 + (digits[i] - '0');
+        if (digits[i] < L'0' || digits[i] > L'9') return 0;
+        value = value * 10 + (digits[i] - L'0');
         if (value > last) return 0;
     }
     return value;
@@ -50,25 +51,25 @@ long chosenline(HWND dialog, long last) {
 INT_PTR CALLBACK gotoproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lparam);
         auto request = reinterpret_cast<GotoRequest*>(lparam);
-        char digits[16];
-        wsprintfA(digits, "%ld", request->line);  // at most 11 characters
-        SetDlgItemTextA(dialog, IDC_GOTOLINE, digits);
+        wchar_t digits[16];
+        wsprintfW(digits, L"%ld", request->line);  // at most 11 characters
+        SetDlgItemTextW(dialog, IDC_GOTOLINE, digits);
         HWND edit = GetDlgItem(dialog, IDC_GOTOLINE);
-        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
         SetFocus(edit);
         return FALSE;  // the focus is set
     }
     case WM_COMMAND:
         if (LOWORD(wparam) == IDOK) {
-            auto request = reinterpret_cast<GotoRequest*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            auto request = reinterpret_cast<GotoRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
             long line = chosenline(dialog, request->last);
             if (line == 0) {
                 // The dialog stays, with the entry selected for a new one.
-                MessageBoxA(dialog, text::linerange, text::caption, MB_OK | MB_ICONWARNING);
+                MessageBoxW(dialog, text::linerange, text::caption, MB_OK | MB_ICONWARNING);
                 HWND edit = GetDlgItem(dialog, IDC_GOTOLINE);
-                SendMessageA(edit, EM_SETSEL, 0, -1);
+                SendMessageW(edit, EM_SETSEL, 0, -1);
                 SetFocus(edit);
                 return TRUE;
             }
@@ -94,19 +95,19 @@ void MainWindow::ongoto() {
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     long count = static_cast<long>(wide.size() / 2);
     CHARRANGE selection{};
-    SendMessageA(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     GotoRequest request{1, 1};
     for (long i = 0; i < count; ++i) {
         if (units[i] != L'\r') continue;
         if (i < selection.cpMin) ++request.line;
         ++request.last;
     }
-    if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_GOTO), window, gotoproc,
+    if (DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_GOTO), window, gotoproc,
                         reinterpret_cast<LPARAM>(&request)) != 1)
         return;
     long start = 0;
     for (long line = 1; line < request.line && start < count; ++start)
         if (units[start] == L'\r') ++line;
-    SendMessageA(editorcontrol, EM_SETSEL, start, start);
-    SendMessageA(editorcontrol, EM_SCROLLCARET, 0, 0);
+    SendMessageW(editorcontrol, EM_SETSEL, start, start);
+    SendMessageW(editorcontrol, EM_SCROLLCARET, 0, 0);
 }

@@ -2,7 +2,7 @@
 // its passphrase prompt (MainWindow members), and the View items for it and for capture.
 #include "lock.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "../lifecycle/messages.h"
 #include "capture.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-const char settingname[] = "idlelock";
+const wchar_t settingname[] = L"idlelock";
 const UINT_PTR idletimer = 1;
 // Often enough that a lock of a few seconds comes on time, seldom enough to cost nothing.
 const UINT tickmilliseconds = 500;
@@ -57,9 +57,9 @@ struct ModalSearch {
 BOOL CALLBACK visitmodal(HWND window, LPARAM context) {
     auto search = reinterpret_cast<ModalSearch*>(context);
     if (window == search->main || !IsWindowVisible(window)) return TRUE;
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (GetWindow(window, GW_OWNER) != search->main || std::strcmp(name, "#32768") == 0) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (GetWindow(window, GW_OWNER) != search->main || std::wcscmp(name, L"#32768") == 0) {
         search->found = true;
         return FALSE;
     }
@@ -69,7 +69,7 @@ BOOL CALLBACK visitmodal(HWND window, LPARAM context) {
 // The Find and Replace dialogs: the only windows owned by main while no modal one is open.
 BOOL CALLBACK closesearch(HWND window, LPARAM main) {
     if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(main))
-        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     return TRUE;
 }
 
@@ -92,7 +92,7 @@ void setidlelockseconds(DWORD seconds) {
 void watchinput() {
     if (watch.hook) return;
     watch.last = GetTickCount();
-    watch.hook = SetWindowsHookExA(WH_GETMESSAGE, inputhook, nullptr, GetCurrentThreadId());
+    watch.hook = SetWindowsHookExW(WH_GETMESSAGE, inputhook, nullptr, GetCurrentThreadId());
 }
 
 DWORD lastinput() {
@@ -143,9 +143,9 @@ void MainWindow::replaceeditor() {
     HWND old = editorcontrol;
     createeditor();
     if (editorfont)
-        SendMessageA(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
-    SendMessageA(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    if (zoom != 100) SendMessageA(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
+        SendMessageW(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
+    SendMessageW(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
+    if (zoom != 100) SendMessageW(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
     DestroyWindow(old);
     known = false;
     changedfrom = 0;
@@ -172,7 +172,7 @@ void MainWindow::lock() {
         try {
             if (!opendocument->unlock(forms)) {
                 // Owned by the window, so that it stays disabled between the prompts.
-                MessageBoxA(window, text::wrongpassphrase, text::errorcaption,
+                MessageBoxW(window, text::wrongpassphrase, text::errorcaption,
                             MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
@@ -183,7 +183,7 @@ void MainWindow::lock() {
             opendocument->lock();
             replaceeditor();
             EnableWindow(editorcontrol, FALSE);
-            MessageBoxA(window, text::nomemory, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxW(window, text::nomemory, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
             continue;
         }
         break;
@@ -228,12 +228,12 @@ void MainWindow::lockmenurules(HMENU popup) {
         {IDM_LOCKOFF, 0}, {IDM_LOCK5, 5 * 60}, {IDM_LOCK15, 15 * 60}, {IDM_LOCK60, 60 * 60}};
     // A time set outside the menu checks none of them.
     for (const auto& item : items) {
-        MENUITEMINFOA info{};
+        MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_STATE;
         info.fType = MFT_STRING | MFT_RADIOCHECK;
         info.fState = item.seconds == lockseconds ? MFS_CHECKED : MFS_UNCHECKED;
-        SetMenuItemInfoA(popup, item.id, FALSE, &info);
+        SetMenuItemInfoW(popup, item.id, FALSE, &info);
     }
     CheckMenuItem(popup, IDM_CAPTUREHIDDEN,
                   MF_BYCOMMAND | (capturehidden() ? MF_CHECKED : MF_UNCHECKED));

@@ -10,6 +10,7 @@
 
 #include "../lifecycle/handback.h"
 #include "../lifecycle/messages.h"
+#include "../container/win32/widen.h"
 #include "../lifecycle/startup.h"
 #include "about.h"
 #include "capture.h"
@@ -30,14 +31,14 @@ private:
     const char* reason;
 };
 
-const char classname[] = "Hushpad::main";
-const char dispatchproperty[] = "Hushpad::dispatch";
+const wchar_t classname[] = L"Hushpad::main";
+const wchar_t dispatchproperty[] = L"Hushpad::dispatch";
 const int defaultwidth = 480;
 const int defaultheight = 320;
 
 // What the user is told when a message's work fails with an exception: the save or load error
 // where that is what the user asked for, otherwise that memory ran out.
-const char* failuremessage(UINT message, WPARAM wparam) {
+const wchar_t* failuremessage(UINT message, WPARAM wparam) {
     if (message == WM_CLOSE || message == WM_QUERYENDSESSION) return text::saveerror;
     if (message == WM_DROPFILES) return text::loaderror;
     if (message == WM_COMMAND) {
@@ -55,18 +56,18 @@ const char* failuremessage(UINT message, WPARAM wparam) {
 }
 
 bool registerclass(WNDPROC procedure) {
-    static WNDCLASSEXA record;
+    static WNDCLASSEXW record;
     if (record.cbSize == 0) {
         record.cbSize = sizeof record;
         record.style = CS_HREDRAW | CS_VREDRAW;
         record.lpfnWndProc = procedure;
-        record.hInstance = GetModuleHandleA(nullptr);
-        record.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        record.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
+        record.hInstance = GetModuleHandleW(nullptr);
+        record.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+        record.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
         record.lpszClassName = classname;
     }
     // A second window in the same process finds the class in place; that is not a failure.
-    return RegisterClassExA(&record) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return RegisterClassExW(&record) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -79,9 +80,9 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
     int height = note.height() ? static_cast<int>(note.height()) : defaultheight;
     // Files dropped on the window are accepted by its style (what DragAcceptFiles sets), so
     // shell32, loaded at its first use, is not loaded at start-up.
-    CreateWindowExA(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, classname, nullptr,
+    CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, classname, nullptr,
                     WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
-                    GetModuleHandleA(nullptr), this);
+                    GetModuleHandleW(nullptr), this);
     if (!window) throw WindowError("the main window cannot be created");
     applycapturesetting(window);
 
@@ -106,10 +107,10 @@ MainWindow::~MainWindow() {
         // Only reached when the object goes while its window is still up (a test, or a failed
         // start): cut the link first so that the window's last messages do not reach a dead
         // object and no quit message is posted for a loop that is not running.
-        RemovePropA(window, dispatchproperty);
+        RemovePropW(window, dispatchproperty);
         DestroyWindow(window);
     }
-    if (editorfont && IsWindow(editorcontrol)) SendMessageA(editorcontrol, WM_SETFONT, 0, FALSE);
+    if (editorfont && IsWindow(editorcontrol)) SendMessageW(editorcontrol, WM_SETFONT, 0, FALSE);
 }
 
 HWND MainWindow::handle() const {
@@ -124,21 +125,21 @@ Document& MainWindow::document() {
     return *opendocument;
 }
 
-void MainWindow::settitle(const char* name) {
-    std::string title = text::titleprefix;
-    title += name ? name : opendocument->path().c_str();
+void MainWindow::settitle(const wchar_t* name) {
+    std::wstring title = text::titleprefix;
+    title += name ? name : widen(opendocument->path());
     if (opendocument->note().readonly()) title += text::readonlymark;
-    SetWindowTextA(window, title.c_str());
+    SetWindowTextW(window, title.c_str());
 }
 
 LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_CREATE) {
-        auto create = reinterpret_cast<CREATESTRUCTA*>(lparam);
-        if (SetPropA(window, dispatchproperty, create->lpCreateParams))
+        auto create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        if (SetPropW(window, dispatchproperty, create->lpCreateParams))
             static_cast<MainWindow*>(create->lpCreateParams)->window = window;
     }
-    auto self = static_cast<MainWindow*>(GetPropA(window, dispatchproperty));
-    if (!self) return DefWindowProcA(window, message, wparam, lparam);
+    auto self = static_cast<MainWindow*>(GetPropW(window, dispatchproperty));
+    if (!self) return DefWindowProcW(window, message, wparam, lparam);
     // No exception may unwind through the system's code that called us; memory running out is
     // the one that can come, and the window goes on with the user's text as it was.
     try {
@@ -151,7 +152,7 @@ LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, 
 
 LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (Finder::instance().isfindmessage(message))
-        return onfindrequest(*reinterpret_cast<const FINDREPLACEA*>(lparam));
+        return onfindrequest(*reinterpret_cast<const FINDREPLACEW*>(lparam));
     switch (message) {
     case WM_CREATE:
         return oncreate();
@@ -185,17 +186,17 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
         return ontimer(wparam);
     default:
-        return DefWindowProcA(window, message, wparam, lparam);
+        return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
 LRESULT MainWindow::oncreate() {
     settitle(nullptr);
-    SendMessageA(window, WM_SETICON, ICON_BIG,
+    SendMessageW(window, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(
-                     LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_HUSHPAD))));
+                     LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_HUSHPAD))));
     createeditor();
-    std::string face;
+    std::wstring face;
     int size = 0;
     readfontsettings(face, size);
     setfont(makeeditorfont(face, size));
@@ -328,7 +329,7 @@ LRESULT MainWindow::oninitmenupopup(HMENU popup, int position) {
 }
 
 void MainWindow::onexit() {
-    SendMessageA(window, WM_CLOSE, 0, 0);
+    SendMessageW(window, WM_CLOSE, 0, 0);
 }
 
 void MainWindow::onabout() {

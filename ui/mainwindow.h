@@ -37,7 +37,7 @@ public:
 
     // Title "Hushpad version 1.40: <name, or the document's path when name is null>", followed by
     // " [read-only]" while the note's read-only flag is set.
-    void settitle(const char* name);
+    void settitle(const wchar_t* name);
 
 private:
     // Where a save writes: the note's own carrier (a note without one goes to a new carrier as
@@ -64,7 +64,7 @@ private:
     LRESULT oninitmenupopup(HMENU popup, int position);
     LRESULT ondropfiles(HDROP drop);
     // A notification of the Find dialog (findcommands.cpp).
-    LRESULT onfindrequest(const FINDREPLACEA& request);
+    LRESULT onfindrequest(const FINDREPLACEW& request);
 
     // Commands. File (filecommands.cpp), each reporting its failures itself.
     void onnew();
@@ -247,7 +247,7 @@ private:
     int editing = 0;
     bool statuspending = false;
 
-    // Set at WM_CREATE, before CreateWindowExA returns.
+    // Set at WM_CREATE, before CreateWindowExW returns.
     HWND window = nullptr;
     HWND editorcontrol = nullptr;
     // WM_SETFONT does not hand the font over, so the window keeps it alive for as long as the
@@ -261,11 +261,11 @@ private:
 // Places window in the middle of parent (the desktop for the main window), keeping its size.
 void centrewindow(HWND parent, HWND window);
 
-// The open dialog with one file type (label, pattern); path := the chosen file. False when
-// cancelled.
-bool openfiledialog(const char* label, const char* pattern, HWND owner, std::string& path);
+// The open dialog with one file type (label, pattern); path := the chosen file (UTF-8, as every
+// path). False when cancelled.
+bool openfiledialog(const wchar_t* label, const wchar_t* pattern, HWND owner, std::string& path);
 // The save dialog with pattern ("*.exe", "*.txt") as its one file type. A name without an
 // extension gets the pattern's; with "*.exe" so does every name not ending in ".exe" (any case).
 // When the final name exists the user is asked before it is replaced; No shows the dialog again.
 // False when cancelled.
-bool savefiledialog(const char* pattern, HWND owner, std::string& path);
+bool savefiledialog(const wchar_t* pattern, HWND owner, std::string& path);

@@ -1,25 +1,14 @@
 // The passphrase dialogs' procedures and the reading of an edit control into a Plaintext.
 #include "passphrase.h"
 
+#include <cstring>
+
 #include "../container/strength.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "resource.h"
 
 namespace {
-
-// n characters of the control and the terminating zero, straight into the buffer's block, in the
-// ANSI code page as the system converts them. The opening prompt reads this way, exactly as
-// every earlier version did, because the key of an existing carrier is the hash of those bytes.
-void readedit(HWND dialog, int id, Plaintext& out) {
-    HWND edit = GetDlgItem(dialog, id);
-    int n = GetWindowTextLengthA(edit);
-    out.resize(static_cast<uint32_t>(n) + 1);
-    UINT copied = GetDlgItemTextA(dialog, id, reinterpret_cast<char*>(out.data()), n + 1);
-    // The length query may count more than the text holds; the stored form is exactly the
-    // characters and one zero byte.
-    out.resize(static_cast<uint32_t>(copied) + 1);
-}
 
 // The control's text as UTF-16 units, without a terminator, so that nothing is lost before it is
 // checked.
@@ -30,29 +19,78 @@ void readwide(HWND dialog, int id, Plaintext& out) {
     out.resize(static_cast<uint32_t>(copied) * 2);
 }
 
-// wide (not empty) in the ANSI code page and one zero byte. False when some character has no
-// exact form there: the system would put a default character or a look-alike in its place, and
-// two different passphrases would give one key.
-bool toansi(const Plaintext& wide, Plaintext& out) {
+enum class Conversion {
+    system,    // as the system converts: a look-alike or the default character where it must
+    question,  // '?' for each character the code page lacks, none for a look-alike
+    exact,     // every character exactly, or no form at all
+};
+
+// wide in codepage and one zero byte into out. False, with out empty, when how is exact and a
+// character has no exact form there (the system would put a default character or a look-alike in
+// its place, and two passphrases would give one key), or when codepage is not installed.
+bool encode(const Plaintext& wide, UINT codepage, Conversion how, Plaintext& out) {
+    out.clear();
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     int count = static_cast<int>(wide.size() / 2);
+    if (count == 0) {
+        out.resize(1);
+        out.data()[0] = 0;
+        return true;
+    }
     // The UTF-8 code page holds every character and refuses both the flag and the question.
-    bool utf8 = GetACP() == CP_UTF8;
-    DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    bool utf8 = codepage == CP_UTF8 || (codepage == CP_ACP && GetACP() == CP_UTF8);
+    DWORD flags = utf8 || how == Conversion::system ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL defaulted = FALSE;
     BOOL* askdefaulted = utf8 ? nullptr : &defaulted;
-    int n = WideCharToMultiByte(CP_ACP, flags, units, count, nullptr, 0, nullptr, askdefaulted);
-    if (n <= 0 || defaulted) return false;
+    int n = WideCharToMultiByte(codepage, flags, units, count, nullptr, 0, nullptr, askdefaulted);
+    if (n <= 0 || (defaulted && how == Conversion::exact)) return false;
     out.resize(static_cast<uint32_t>(n) + 1);
-    int made = WideCharToMultiByte(CP_ACP, flags, units, count, reinterpret_cast<char*>(out.data()),
-                                   n, nullptr, askdefaulted);
-    if (made != n || defaulted) return false;
+    int made = WideCharToMultiByte(codepage, flags, units, count,
+                                   reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
+    if (made != n) {
+        out.clear();
+        return false;
+    }
     out.data()[n] = 0;
     return true;
 }
 
+// The ANSI code pages of the Windows versions a carrier is most often sealed on, in the order
+// they are tried after the system's own: Traditional and Simplified Chinese, Japanese, Korean,
+// Western European.
+const UINT othercodepages[] = {950, 936, 932, 949, 1252};
+
+// Whether forms already holds form (each form ends with its zero byte).
+bool holdsform(const Plaintext& forms, const Plaintext& form) {
+    const unsigned char* bytes = forms.data();
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < forms.size(); ++i) {
+        if (bytes[i] != 0) continue;
+        uint32_t length = i + 1 - start;
+        if (length == form.size() && std::memcmp(bytes + start, form.data(), length) == 0)
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+// Every form under which the entry may have sealed a carrier, each once, in the order they are
+// tried: as this system converts it (every earlier version read the prompt so); with '?' for
+// what the code page lacks (some earlier versions and the command-line tool sealed so); then
+// exactly in each of the common code pages, so a carrier sealed on a Windows of another language
+// opens with the characters its owner types.
+void entryforms(const Plaintext& wide, Plaintext& forms) {
+    Plaintext form;
+    encode(wide, CP_ACP, Conversion::system, forms);
+    if (encode(wide, CP_ACP, Conversion::question, form) && !holdsform(forms, form))
+        forms.append(form.data(), form.size());
+    for (UINT codepage : othercodepages)
+        if (encode(wide, codepage, Conversion::exact, form) && !holdsform(forms, form))
+            forms.append(form.data(), form.size());
+}
+
 Plaintext& target(HWND dialog) {
-    return *reinterpret_cast<Plaintext*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return *reinterpret_cast<Plaintext*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
 // The part both dialogs share. The buttons are 3 and 4, and nothing has IDCANCEL: Escape comes
@@ -62,7 +100,7 @@ INT_PTR common(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
                void (*confirm)(HWND dialog)) {
     switch (message) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lparam);
         return TRUE;  // the focus goes to the first edit control
     case WM_CLOSE:
         EndDialog(dialog, 0);
@@ -95,33 +133,11 @@ INT_PTR guarded(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
     }
 }
 
-// The second form of an entry that the code page cannot hold exactly: each such character as the
-// code page's default character ('?'), which is how some earlier versions and the command-line
-// tool sealed it, while the system's own conversion may give a look-alike. Empty when the entry
-// converts exactly (then there is one form only).
-void questionform(HWND dialog, Plaintext& out) {
+void confirmentry(HWND dialog) {
     Plaintext wide;
     readwide(dialog, IDC_PASSPHRASE1, wide);
-    if (wide.size() == 0 || GetACP() == CP_UTF8) return;
-    auto units = reinterpret_cast<const wchar_t*>(wide.data());
-    int count = static_cast<int>(wide.size() / 2);
-    BOOL defaulted = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, nullptr, 0, nullptr,
-                                &defaulted);
-    if (n <= 0 || !defaulted) return;
-    out.resize(static_cast<uint32_t>(n) + 1);
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count,
-                        reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
-    out.data()[n] = 0;
-}
-
-void confirmentry(HWND dialog) {
     Plaintext forms;
-    readedit(dialog, IDC_PASSPHRASE1, forms);
-    Plaintext second;
-    questionform(dialog, second);
-    if (second.size() != 0 && !Plaintext::equals(forms, second))
-        forms.append(second.data(), second.size());
+    entryforms(wide, forms);
     target(dialog).swap(forms);
     EndDialog(dialog, 1);
 }
@@ -142,7 +158,7 @@ void confirmnew(HWND dialog) {
         return;
     }
     Plaintext bytes;
-    if (!toansi(first, bytes)) {
+    if (!encode(first, CP_ACP, Conversion::exact, bytes)) {
         showerror(text::unusablepassphrase);
         return;
     }
@@ -154,23 +170,23 @@ void confirmnew(HWND dialog) {
 // took before. Without memory to read the entry the line is left empty rather than a message
 // shown at every key.
 void showstrength(HWND dialog) {
-    // user32's wsprintfA, as the status bar formats its numbers (the program links no printf);
-    // the longest line is under 64 bytes.
-    char line[128];
+    // user32's wsprintfW, as the status bar formats its numbers (the program links no printf);
+    // the longest line is under 64 characters.
+    wchar_t line[128];
     line[0] = 0;
     try {
         Plaintext wide;
         readwide(dialog, IDC_PASSPHRASE1, wide);
         if (wide.size() == 0) {
-            wsprintfA(line, "%s", text::strengthhint);
+            wsprintfW(line, L"%s", text::strengthhint);
         } else {
             StrengthEstimate e = estimatestrengthutf16(
                 reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
-            const char* word = text::strengthwords[static_cast<int>(e.strength)];
+            const wchar_t* word = text::strengthwords[static_cast<int>(e.strength)];
             if (e.time == CrackTime::instantly)
-                wsprintfA(line, "%s%s%s", text::strengthprefix, word, text::strengthinstantly);
+                wsprintfW(line, L"%s%s%s", text::strengthprefix, word, text::strengthinstantly);
             else
-                wsprintfA(line, "%s%s%s%lu%s", text::strengthprefix, word,
+                wsprintfW(line, L"%s%s%s%lu%s", text::strengthprefix, word,
                           e.beyond ? text::strengthmorethan : text::strengthabout,
                           static_cast<unsigned long>(e.amount),
                           text::strengthunits[static_cast<int>(e.time)]);
@@ -178,7 +194,7 @@ void showstrength(HWND dialog) {
     } catch (...) {
         line[0] = 0;
     }
-    SetDlgItemTextA(dialog, IDC_PASSSTRENGTH, line);
+    SetDlgItemTextW(dialog, IDC_PASSSTRENGTH, line);
 }
 
 INT_PTR CALLBACK entryproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -195,7 +211,7 @@ INT_PTR CALLBACK newproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 bool run(int resource, DLGPROC procedure, Plaintext& out, HWND owner) {
-    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource), owner, procedure,
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), owner, procedure,
                            reinterpret_cast<LPARAM>(&out)) == 1;
 }
 

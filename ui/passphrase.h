@@ -9,19 +9,20 @@
 
 // Runs dialog 102 modally, owned by owner (disabled while the dialog is up); the one-argument
 // form has no owner, for the start-up prompt before any window exists. On OK, true and out holds
-// the typed characters in the ANSI code page followed by one zero byte (an empty entry gives the
-// single byte 0). A character the code page lacks arrives as the system's conversion makes it
-// (a look-alike or '?'), as in every earlier version; when that is not already '?' a second form
-// follows, the same entry with '?' for each such character and its own zero byte, because
-// carriers were also sealed that way. Either form opens what earlier versions sealed from that
-// entry. Cancel and the close box give false with out untouched; Escape does nothing. Enter acts
-// as OK. False too when the dialog cannot be made.
+// every form of the typed characters that may be a carrier's key, each its bytes and one zero
+// byte, tried in order (an empty entry gives the single byte 0): the system's ANSI code page as
+// the system converts it (a look-alike or '?' for a character it lacks, as in every earlier
+// version); the same with '?' for each such character, because carriers were also sealed that
+// way; then the exact forms in code pages 950, 936, 932, 949 and 1252 where every character has
+// one, so a note sealed on a Windows of another language opens. No form appears twice. Cancel
+// and the close box give false with out untouched; Escape does nothing. Enter acts as OK. False
+// too when the dialog cannot be made.
 bool askpassphrase(Plaintext& out);
 bool askpassphrase(Plaintext& out, HWND owner);
 
 // Runs dialog 101 modally, owned by owner as above (one-argument form: no owner). OK with two
-// equal entries: true and out holds them in the same form as above (its former contents end up
-// wiped). The dialog stays open with both entries as typed, after a message, when they differ
+// equal entries: true and out holds them in the system's ANSI code page and one zero byte (its
+// former contents end up wiped). The dialog stays open with both entries as typed, after a message, when they differ
 // ("Passphrases don't match"), when they are empty ("密碼不能是空白的!") or when a character has
 // no exact form in the ANSI code page ("密碼含有無法使用的字元!"), since the key could not tell it
 // from a look-alike. Cancel and the close box give false with out untouched; Escape does nothing.

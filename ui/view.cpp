@@ -4,8 +4,9 @@
 #include <richedit.h>
 
 #include <climits>
-#include <cstring>
+#include <cwchar>
 
+#include "../container/os.h"
 #include "../lifecycle/messages.h"
 #include "fontsettings.h"
 #include "mainwindow.h"
@@ -21,33 +22,31 @@ const int zoomwidth = 60;
 const int readonlywidth = 60;
 
 LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return static_cast<LONG>(SendMessageA(window, message, wparam, lparam));
+    return static_cast<LONG>(SendMessageW(window, message, wparam, lparam));
 }
 
 // The line breaks in [from, to) are counted into count, and the position just after the last
-// of them goes to after (left alone when there is none). A break is one position and the byte
-// 0x0D, which no double-byte character of the ANSI code page holds.
+// of them goes to after (left alone when there is none). A break is one position, a CR; every
+// other UTF-16 unit is one position too.
 void scanbreaks(HWND editor, LONG from, LONG to, LONG& count, LONG& after) {
     // On the stack: the bar follows a paste or a typed key, and running out of memory there
-    // would report a failure of an edit that has succeeded.
-    const LONG chunk = 0x4000;
-    char buffer[chunk * 2 + 2];
+    // would report a failure of an edit that has succeeded. It holds note text, so it is wiped.
+    const LONG chunk = 0x2000;
+    wchar_t buffer[chunk + 1];
+    LONG most = 0;
     for (LONG at = from; at < to; at += chunk) {
         LONG end = to - at < chunk ? to : at + chunk;
-        TEXTRANGEA range{{at, end}, buffer};
-        LONG bytes = send(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-        // Positions advance by character, bytes by one or two.
-        LONG position = at;
-        for (LONG i = 0; i < bytes; ++i, ++position) {
-            auto byte = static_cast<unsigned char>(buffer[i]);
-            if (byte == '\r') {
+        TEXTRANGEW range{{at, end}, buffer};
+        LONG units = send(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        if (units > most) most = units;
+        for (LONG i = 0; i < units; ++i) {
+            if (buffer[i] == L'\r') {
                 ++count;
-                after = position + 1;
-            } else if (IsDBCSLeadByte(byte) && i + 1 < bytes) {
-                ++i;
+                after = at + i + 1;
             }
         }
     }
+    securewipe(buffer, static_cast<size_t>(most + 1) * sizeof(wchar_t));
 }
 
 // The start of the paragraph holding position: read backwards until a line break.
@@ -64,14 +63,14 @@ LONG paragraphstart(HWND editor, LONG position) {
 }
 
 // Sets the text of part unless it already shows it: each setting repaints the bar.
-void setpart(HWND bar, int part, const char* text) {
-    char shown[64] = {};
-    LONG length = LOWORD(send(bar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0));
-    if (length < static_cast<LONG>(sizeof shown)) {
-        send(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(shown));
-        if (std::strcmp(shown, text) == 0) return;
+void setpart(HWND bar, int part, const wchar_t* text) {
+    wchar_t shown[64] = {};
+    LONG length = LOWORD(send(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0));
+    if (length < static_cast<LONG>(sizeof shown / sizeof *shown)) {
+        send(bar, SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(shown));
+        if (std::wcscmp(shown, text) == 0) return;
     }
-    send(bar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+    send(bar, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
 }
 
 int clampzoom(int percent) {
@@ -81,14 +80,14 @@ int clampzoom(int percent) {
 }  // namespace
 
 void MainWindow::createview() {
-    wordwrap = readsetting("wordwrap", 1) != 0;
-    bool shown = readsetting("statusbar", 1) != 0;
-    statusbar = CreateWindowExA(0, STATUSCLASSNAMEA, nullptr,
+    wordwrap = readsetting(L"wordwrap", 1) != 0;
+    bool shown = readsetting(L"statusbar", 1) != 0;
+    statusbar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
                                 WS_CHILD | SBARS_SIZEGRIP | (shown ? WS_VISIBLE : 0), 0, 0, 0, 0,
-                                window, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                window, nullptr, GetModuleHandleW(nullptr), nullptr);
     // Line width 0 wraps at the window's edge; 1 (with no device) turns wrapping off.
     send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    zoom = clampzoom(static_cast<int>(readsetting("zoom", 100)));
+    zoom = clampzoom(static_cast<int>(readsetting(L"zoom", 100)));
     if (zoom != 100) send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
     RECT client{};
     GetClientRect(window, &client);
@@ -96,7 +95,7 @@ void MainWindow::createview() {
 }
 
 bool MainWindow::barshown() const {
-    return statusbar && (GetWindowLongA(statusbar, GWL_STYLE) & WS_VISIBLE);
+    return statusbar && (GetWindowLongW(statusbar, GWL_STYLE) & WS_VISIBLE);
 }
 
 // The editor gets its final height before the note's text goes in: Wine lays the whole text out
@@ -122,7 +121,7 @@ void MainWindow::layout(int width, int height) {
 void MainWindow::onwordwrap() {
     wordwrap = !wordwrap;
     send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    writesetting("wordwrap", wordwrap ? 1 : 0);
+    writesetting(L"wordwrap", wordwrap ? 1 : 0);
     send(editorcontrol, EM_SCROLLCARET, 0, 0);
     updatestatus();
 }
@@ -130,7 +129,7 @@ void MainWindow::onwordwrap() {
 void MainWindow::onstatusbar() {
     bool shown = !barshown();
     ShowWindow(statusbar, shown ? SW_SHOW : SW_HIDE);
-    writesetting("statusbar", shown ? 1 : 0);
+    writesetting(L"statusbar", shown ? 1 : 0);
     RECT client{};
     GetClientRect(window, &client);
     layout(client.right, client.bottom);
@@ -162,7 +161,7 @@ void MainWindow::setzoom(int percent) {
         send(editorcontrol, EM_SETZOOM, 0, 0);
     else
         send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
-    writesetting("zoom", static_cast<DWORD>(zoom));
+    writesetting(L"zoom", static_cast<DWORD>(zoom));
     updatestatus();
 }
 
@@ -266,14 +265,14 @@ void MainWindow::updatestatus() {
     known = true;
     changedfrom = LONG_MAX;
 
-    // user32's wsprintfA, not the C library's printf; it takes no size, and the longest text here
-    // needs 37 bytes (14 of text, two numbers of at most 11 characters, the terminator).
-    char part[64];
-    wsprintfA(part, text::statusposition, static_cast<long>(knownline + 1),
+    // user32's wsprintfW, not the C library's printf; it takes no size, and the longest text here
+    // needs 32 characters (9 of text, two numbers of at most 11 characters, the terminator).
+    wchar_t part[64];
+    wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
               static_cast<long>(caret - knownstart + 1));
     setpart(statusbar, 0, part);
-    wsprintfA(part, text::statuszoom, zoom);
+    wsprintfW(part, text::statuszoom, zoom);
     setpart(statusbar, 1, part);
-    bool readonly = (GetWindowLongA(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
-    setpart(statusbar, 2, readonly ? text::statusreadonly : "");
+    bool readonly = (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
+    setpart(statusbar, 2, readonly ? text::statusreadonly : L"");
 }

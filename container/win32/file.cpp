@@ -1,10 +1,11 @@
-// file on Win32: a thin wrapper over one CreateFileA handle.
+// file on Win32: a thin wrapper over one CreateFileW handle.
 #include "faults.h"
 #include "os.h"
 
 #include <windows.h>
 
 #include "handleowner.h"
+#include "widen.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ file::file(const char* path, FileMode mode)
     DWORD share = write ? 0 : FILE_SHARE_READ;
     DWORD disposition = mode == FileMode::create ? OPEN_ALWAYS : OPEN_EXISTING;
     handle = reinterpret_cast<intptr_t>(
-        CreateFileA(path, access, share, nullptr, disposition, 0, nullptr));
+        CreateFileW(WidePath(path).get(), access, share, nullptr, disposition, 0, nullptr));
 }
 
 file::~file() {

@@ -38,7 +38,7 @@ public:
         value = Kind::empty();
         return out;
     }
-    // For calls that return a handle through a pointer (RegOpenKeyExA and the like): closes what
+    // For calls that return a handle through a pointer (RegOpenKeyExW and the like): closes what
     // is held first. Only a call that succeeded may leave something other than empty there.
     type* put() {
         reset();
@@ -57,7 +57,7 @@ private:
     type value = Kind::empty();
 };
 
-// Handles a failed call reports as INVALID_HANDLE_VALUE, not null: CreateFileA, FindFirstFileA.
+// Handles a failed call reports as INVALID_HANDLE_VALUE, not null: CreateFileW, FindFirstFileW.
 template <auto closer>
 struct InvalidHandleKind {
     using type = HANDLE;

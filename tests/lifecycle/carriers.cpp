@@ -112,7 +112,7 @@ void StandIn::SetUp() {
     program = folder + "program.exe";
     ASSERT_TRUE(CopyFileA(exe.c_str(), program.c_str(), FALSE));
     ASSERT_TRUE(driver::readfile(program, programbytes));
-    std::strcpy(startupstate.selfpath, program.c_str());
+    startupstate.selfpath = program;
 }
 
 }  // namespace carriers

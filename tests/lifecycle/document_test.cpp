@@ -163,7 +163,7 @@ TEST(ReadOnlyNote, RefusedBySaveAcceptedBySaveAs) {
     std::string folder = driver::freshfolder("document-readonly");
     std::string program = folder + "program.exe";
     ASSERT_TRUE(CopyFileA(driver::hushpadexe().c_str(), program.c_str(), FALSE));
-    std::strcpy(startupstate.selfpath, program.c_str());
+    startupstate.selfpath = program;
     std::string programbytes;
     ASSERT_TRUE(driver::readfile(program, programbytes));
     std::string path = folder + "locked.exe";

@@ -102,7 +102,10 @@ std::string casename(const ::testing::TestParamInfo<Case>& info) {
 const Case entrycases[] = {
     {"ThreeCharactersGiveFourBytes", "abc", "", Press::ok, true, std::string("abc\0", 4)},
     {"EmptyGivesTheSingleZero", "", "", Press::ok, true, std::string(1, '\0')},
-    {"DoubleByteCharactersCountAsBytes", "密a", "", Press::ok, true, std::string("密a\0", 4)},
+    // The system's form first (code page 950 here), then each other code page's exact form that
+    // differs: 936, 932 and 949 (1252 has no 密).
+    {"DoubleByteCharactersCountAsBytesThenOtherCodePages", "密a", "", Press::ok, true,
+     std::string("密a\0" "\xC3\xDC" "a\0" "\x96\xA7" "a\0" "\xDA\xCB" "a\0", 16)},
     {"EnterActsAsOk", "xyz", "", Press::enter, true, std::string("xyz\0", 4)},
     {"CancelLeavesTheBuffer", "abc", "", Press::cancel, false, untouched},
     {"CloseBoxLeavesTheBuffer", "abc", "", Press::closebox, false, untouched},

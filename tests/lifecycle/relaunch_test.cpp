@@ -76,7 +76,7 @@ protected:
         std::string title = driver::text(main);
         EXPECT_NE(title.find(carrier), std::string::npos)
             << "the title names the carrier: " << title;
-        HWND text = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
+        HWND text = FindWindowExA(main, nullptr, "RichEdit20W", nullptr);
         EXPECT_EQ(driver::text(text), "hello from the note");
         edit(main);
         driver::close(main);

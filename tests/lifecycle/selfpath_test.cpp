@@ -48,7 +48,7 @@ bool startwide(driver::Process& process, const std::wstring& path) {
 }
 
 std::string editortext(HWND main) {
-    HWND editor = FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
+    HWND editor = FindWindowExA(main, nullptr, "RichEdit20W", nullptr);
     return editor ? driver::text(editor) : "<no editor>";
 }
 

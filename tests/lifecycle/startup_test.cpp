@@ -59,9 +59,11 @@ TEST(DirectoryPart, KeepsTheLastBackslashOrTheWholePath) {
         {"C:\\notes\\my note.exe", "C:\\notes\\"},
         {"C:\\notes\\", "C:\\notes\\"},
         {"note.exe", "note.exe"},
-        // Regression: the trail byte of 功 (A5 5C) was taken for a backslash.
-        {"C:\\功課\\功.exe", "C:\\功課\\"},
-        {"功.exe", "功.exe"},
+        // Regression: the trail byte of 功 (A5 5C in code page 950) was taken for a backslash.
+        // Paths are UTF-8 now, where no byte of such a character can be one.
+        {u8"C:\\功課\\功.exe", u8"C:\\功課\\"},
+        {u8"功.exe", u8"功.exe"},
+        {u8"C:\\资料\\한국어\\😀.exe", u8"C:\\资料\\한국어\\"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

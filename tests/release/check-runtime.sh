@@ -12,7 +12,7 @@ map="$1"
 [ -s "$map" ] || { echo "no linker map at $map"; exit 1; }
 runtime='^(bad_alloc|bad_cast|bad_typeid|class_type_info|si_class_type_info|tinfo|del_op|del_ops|del_opv|new_handler|new_op|new_opv|new_opvnt|eh_alloc|eh_call|eh_catch|eh_exception|eh_globals|eh_personality|eh_term_handler|eh_terminate|eh_throw|eh_unex_handler|emutls|gthr-win32|unwind-dw2|unwind-dw2-fde|_chkstk|_chkstk_ms|_ctors)\.o$'
 # The C runtime's start-up, its msvcrt import stubs and the program's own objects.
-other='^(crt2|crtbegin|crtend)\.o$|^lib32_lib|^libmsvcrt_|\.obj$'
+other='^(crt2u|crtbegin|crtend)\.o$|^lib32_lib|^libmsvcrt_|\.obj$'
 objects="$(sed -nE 's#^[0-9a-f]+ [0-9a-f]+ +[0-9]+ +([^ ]*/)?([^/ ]+\.o(bj)?):\(.*#\2#p' "$map" | sort -u)"
 [ -n "$objects" ] || { echo "no objects found in $map"; exit 1; }
 bad=0

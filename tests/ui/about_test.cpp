@@ -19,6 +19,7 @@
 #include "driver.h"
 #include "resource.h"
 #include "uitest.h"
+#include "../common/ansi.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ struct ShellRequest {
 std::mutex requestlock;
 std::vector<ShellRequest> requests;
 
-BOOL WINAPI recordshell(SHELLEXECUTEINFOA* info) {
+BOOL WINAPI recordshell(SHELLEXECUTEINFOW* info) {
     std::lock_guard<std::mutex> hold(requestlock);
-    requests.push_back({info->fMask, info->hwnd, info->lpVerb ? info->lpVerb : "",
-                        info->lpFile ? info->lpFile : "", info->lpParameters != nullptr,
+    requests.push_back({info->fMask, info->hwnd, info->lpVerb ? ansi(info->lpVerb) : "",
+                        info->lpFile ? ansi(info->lpFile) : "", info->lpParameters != nullptr,
                         info->lpDirectory != nullptr, info->nShow});
     return TRUE;
 }
@@ -260,9 +261,9 @@ TEST(AboutBoxLinks, BothAddressesShareOneUnderlinedFontAndOneDialogSubclass) {
         ATOM atom = GlobalFindAtomA(klinkproperty);
         ASSERT_NE(atom, 0);
         HANDLE previous = GetPropA(box.dialog, MAKEINTATOM(atom));
-        EXPECT_EQ(reinterpret_cast<LONG_PTR>(previous), GetClassLongPtrA(box.dialog, GCLP_WNDPROC));
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(previous), GetClassLongPtrW(box.dialog, GCLP_WNDPROC));
         EXPECT_NE(reinterpret_cast<LONG_PTR>(previous),
-                  GetWindowLongPtrA(box.dialog, GWLP_WNDPROC));
+                  GetWindowLongPtrW(box.dialog, GWLP_WNDPROC));
 
         ASSERT_TRUE(driver::click(box.dialog, IDC_ABOUTOK));
         ASSERT_TRUE(box.closed());

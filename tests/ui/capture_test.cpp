@@ -18,13 +18,13 @@ using namespace uitest;
 namespace {
 
 const char kkey[] = "Software\\Quorvel\\Hushpad";
-const char kvalue[] = "capturehidden";
+const wchar_t kvalue[] = L"capturehidden";
 const DWORD kexclude = 0x11;
 
 void clearcapturesetting() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, kvalue);
+    RegDeleteValueW(key, kvalue);
     RegCloseKey(key);
 }
 

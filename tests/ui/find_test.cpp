@@ -263,25 +263,26 @@ TEST_P(FindPrefill, OpensWithAOneLineSelection) {
     EXPECT_EQ(c.field, driver::itemtext(dialog, kfindfield));
 }
 
-// A selection is taken up to the field's 255 bytes, and one byte more is not.
+// A selection is taken up to the field's 255 characters (double-byte ones in code page 950
+// count once), and one character more is not.
 TEST_F(FindDialog, KeepsItsTextForASelectionBeyondTheField) {
     ASSERT_TRUE(startnew());
     std::string longline;
-    for (int i = 0; i < 130; ++i)
+    for (int i = 0; i < 260; ++i)
         longline += "字";
     insert(run.editor, longline);
-    SendMessageA(run.editor, EM_SETSEL, 0, 127);
+    SendMessageA(run.editor, EM_SETSEL, 0, 255);
     presskey(run.main, 'F', {VK_CONTROL});
     HWND find = waitfind(run.id());
     ASSERT_TRUE(find);
-    EXPECT_EQ(longline.substr(0, 254), driver::itemtext(find, kfindfield));
+    EXPECT_EQ(longline.substr(0, 510), driver::itemtext(find, kfindfield));
     ASSERT_TRUE(driver::click(find, IDCANCEL));
     ASSERT_TRUE(driver::waitgone(find));
-    SendMessageA(run.editor, EM_SETSEL, 0, 128);
+    SendMessageA(run.editor, EM_SETSEL, 0, 256);
     presskey(run.main, 'F', {VK_CONTROL});
     HWND again = waitfind(run.id(), find);
     ASSERT_TRUE(again);
-    EXPECT_EQ(longline.substr(0, 254), driver::itemtext(again, kfindfield));
+    EXPECT_EQ(longline.substr(0, 510), driver::itemtext(again, kfindfield));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindPrefill, testing::ValuesIn(prefillcases),

@@ -15,6 +15,7 @@
 #include "fontsettings.h"
 #include "resource.h"
 #include "uitest.h"
+#include "../common/ansi.h"
 
 namespace {
 
@@ -354,16 +355,16 @@ TEST_F(StoredFontSettings, ReadGiveTheStoredPairOrTheDefaultsValueByValue) {
         deletekey();
         for (const RawValue& value : c.stored)
             writeraw(value);
-        std::string readface = "unset";
+        std::wstring readface = L"unset";
         int readsize = -1;
         readfontsettings(readface, readsize);
-        EXPECT_EQ(readface, c.face);
+        EXPECT_EQ(ansi(readface.c_str()), c.face);
         EXPECT_EQ(readsize, c.size);
     }
 }
 
 TEST_F(StoredFontSettings, WriteStoresTheFaceAsStringAndTheSizeAsDword) {
-    writefontsettings(klongface, 11);
+    writefontsettings(wide(klongface), 11);
     RawValue stored;
     ASSERT_TRUE(readraw("fontface", stored));
     EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
@@ -372,10 +373,10 @@ TEST_F(StoredFontSettings, WriteStoresTheFaceAsStringAndTheSizeAsDword) {
     EXPECT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(stored.bytes, size(11).bytes);
 
-    std::string readface;
+    std::wstring readface;
     int readsize = 0;
     readfontsettings(readface, readsize);
-    EXPECT_EQ(readface, klongface);
+    EXPECT_EQ(ansi(readface.c_str()), klongface);
     EXPECT_EQ(readsize, 11);
 }
 
@@ -419,9 +420,10 @@ TEST_F(FontDialog, OpensOnTheStoredChoiceAndReportsOnlyAConfirmedFaceAndSize) {
         seen.button = answer.button;
         seen.choice = faces[1];
         HANDLE user = CreateThread(nullptr, 0, DialogUser::run, &seen, 0, nullptr);
-        std::string chosenface = "untouched";
+        std::wstring chosen = L"untouched";
         int chosensize = -1;
-        bool confirmed = pickfont(nullptr, chosenface, chosensize);
+        bool confirmed = pickfont(nullptr, chosen, chosensize);
+        std::string chosenface = ansi(chosen.c_str());
         WaitForSingleObject(user, driver::kwait);
         CloseHandle(user);
 

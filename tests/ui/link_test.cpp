@@ -13,6 +13,7 @@
 
 #include "about.h"
 #include "uitest.h"
+#include "../common/ansi.h"
 
 using namespace uitest;
 
@@ -32,9 +33,9 @@ void clicklink(HWND editor, LPARAM at) {
 std::mutex recordlock;
 std::vector<std::string> opened;
 
-BOOL WINAPI recordshell(SHELLEXECUTEINFOA* request) {
+BOOL WINAPI recordshell(SHELLEXECUTEINFOW* request) {
     std::lock_guard<std::mutex> hold(recordlock);
-    opened.push_back(request->lpFile ? request->lpFile : "");
+    opened.push_back(request->lpFile ? ansi(request->lpFile) : "");
     return TRUE;
 }
 
@@ -50,7 +51,7 @@ struct RecordingShell {
         opened.clear();
         linkshellexecute = recordshell;
     }
-    ~RecordingShell() { linkshellexecute = ShellExecuteExA; }
+    ~RecordingShell() { linkshellexecute = ShellExecuteExW; }
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace uitest;
 namespace {
 
 const char kkey[] = "Software\\Quorvel\\Hushpad";
-const char kvalue[] = "idlelock";
+const wchar_t kvalue[] = L"idlelock";
 const DWORD kseconds = 2;
 // "Does not lock" is watched for this long: three lock times.
 const DWORD knolock = 3 * kseconds * 1000;
@@ -30,7 +30,7 @@ const char* const ktext = u8"第一行 secret\r\n第二行";
 void clearlocksetting() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, kvalue);
+    RegDeleteValueW(key, kvalue);
     RegCloseKey(key);
 }
 

@@ -39,7 +39,7 @@ void loadcarrier(Document& document) {
 using LowMemorySave = UiTest;
 
 TEST_F(LowMemorySave, AnyFailingAllocationIsReportedAndTheWindowGoesOn) {
-    std::strcpy(startupstate.selfpath, exe.c_str());
+    startupstate.selfpath = exe;
     carrier = folder + "note.exe";
     loading = carrier;
     Note old;

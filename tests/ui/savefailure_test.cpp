@@ -33,7 +33,7 @@ void loadcarrier(Document& document) {
 using SaveFailure = UiTest;
 
 TEST_F(SaveFailure, EachFailingFileStepIsReportedOnce) {
-    std::strcpy(startupstate.selfpath, exe.c_str());
+    startupstate.selfpath = exe;
     carrier = folder + "note.exe";
     loading = carrier;
     Note old;

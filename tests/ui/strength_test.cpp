@@ -6,6 +6,7 @@
 #include <string>
 
 #include "uitest.h"
+#include "../common/ansi.h"
 #include "../../lifecycle/messages.h"
 #include "../../ui/resource.h"
 
@@ -63,13 +64,13 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
     HWND dialog = driver::waitdialog(newcaption, run.id());
     ASSERT_TRUE(dialog);
     // Nothing typed yet: the hint, no rating.
-    EXPECT_EQ(driver::itemtext(dialog, IDC_PASSSTRENGTH), text::strengthhint);
+    EXPECT_EQ(driver::itemtext(dialog, IDC_PASSSTRENGTH), ansi(text::strengthhint));
 
-    const std::string prefix = text::strengthprefix;
+    const std::string prefix = ansi(text::strengthprefix);
     const struct {
         const char* typed;  // added to what is already in the field
-        const char* word;
-        const char* unit;  // the end of the line
+        const wchar_t* word;
+        const wchar_t* unit;  // the end of the line
     } steps[] = {
         {"dragon", text::strengthwords[0], text::strengthinstantly},
         {" horse battery staple", text::strengthwords[2], text::strengthunits[5]},
@@ -81,10 +82,10 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
         SCOPED_TRACE(entry);
         typekeys(dialog, step.typed);
         ASSERT_TRUE(waitlength(dialog, IDC_PASSPHRASE1, entry.size()));
-        std::string line = waitline(dialog, prefix + step.word + " ");
-        std::string start = prefix + step.word + " ";
+        std::string line = waitline(dialog, prefix + ansi(step.word) + " ");
+        std::string start = prefix + ansi(step.word) + " ";
         EXPECT_EQ(utf8(line.substr(0, start.size())), utf8(start));
-        EXPECT_TRUE(endswith(line, step.unit)) << utf8(line);
+        EXPECT_TRUE(endswith(line, ansi(step.unit))) << utf8(line);
     }
     std::string strong = driver::itemtext(dialog, IDC_PASSSTRENGTH);
 
@@ -97,8 +98,9 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
 
     // A weak passphrase is taken as before: no question, the dialog closes on OK.
     ASSERT_TRUE(driver::setitemtext(dialog, IDC_PASSPHRASE1, "dragon"));
-    EXPECT_EQ(waitline(dialog, prefix + text::strengthwords[0]).find(text::strengthinstantly),
-              prefix.size() + std::strlen(text::strengthwords[0]));
+    EXPECT_EQ(waitline(dialog, prefix + ansi(text::strengthwords[0]))
+                  .find(ansi(text::strengthinstantly)),
+              prefix.size() + ansi(text::strengthwords[0]).size());
     ASSERT_TRUE(driver::setitemtext(dialog, IDC_PASSPHRASE2, "dragon"));
     driver::click(dialog, IDC_PASSOK);
     EXPECT_TRUE(driver::waitgone(dialog));

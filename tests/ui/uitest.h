@@ -21,7 +21,7 @@ namespace uitest {
 
 // The menu bar's, the editor's and the dialogs' fixed names and controls.
 constexpr const char* kmainclass = "Hushpad::main";
-constexpr const char* keditorclass = "RichEdit20A";
+constexpr const char* keditorclass = "RichEdit20W";
 constexpr int kfilenamefield = 0x47C;  // the file name of the open and save dialogs
 constexpr int kfindfield = 0x480;      // the text of the Find dialog
 

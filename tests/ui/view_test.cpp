@@ -89,7 +89,7 @@ class StatusPosition : public ViewTest, public ::testing::WithParamInterface<boo
 // characters from the line's start. Backspace over a line break must bring the line back down.
 TEST_P(StatusPosition, FollowsTypingMovingAndCaretSets) {
     bool wrap = GetParam();
-    writesetting("wordwrap", wrap ? 1 : 0);
+    writesetting(L"wordwrap", wrap ? 1 : 0);
     ASSERT_TRUE(startnew());
     ASSERT_TRUE(status());
     EXPECT_STATUS(status(), 0, position(1, 1));
@@ -157,7 +157,7 @@ class ZoomKeys : public ViewTest, public ::testing::WithParamInterface<ZoomCase>
 // steps of ten from 10% to 500%.
 TEST_P(ZoomKeys, ChangeTheZoomShown) {
     const ZoomCase& c = GetParam();
-    writesetting("zoom", c.stored);
+    writesetting(L"zoom", c.stored);
     ASSERT_TRUE(startnew());
     ASSERT_TRUE(status());
     EXPECT_STATUS(status(), 1, std::to_string(c.stored) + "%");
@@ -170,7 +170,7 @@ TEST_P(ZoomKeys, ChangeTheZoomShown) {
     }
     EXPECT_STATUS(status(), 1, std::to_string(c.expected) + "%");
     settle(run.main);
-    EXPECT_EQ(static_cast<DWORD>(c.expected), readsetting("zoom", 0));
+    EXPECT_EQ(static_cast<DWORD>(c.expected), readsetting(L"zoom", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,7 +188,7 @@ namespace {
 struct KeptCase {
     const char* name;
     int command;
-    const char* value;
+    const wchar_t* value;
     DWORD stored;
     // What the next start shows of it.
     void (*check)(const Session& run);
@@ -240,9 +240,9 @@ TEST_P(Remembered, AcrossARestart) {
 
 INSTANTIATE_TEST_SUITE_P(
     View, Remembered,
-    ::testing::Values(KeptCase{"wordwrap", IDM_WORDWRAP, "wordwrap", 0, wrapsoff},
-                      KeptCase{"statusbar", IDM_STATUSBAR, "statusbar", 0, barhidden},
-                      KeptCase{"zoom", IDM_ZOOMIN, "zoom", 120, zoomkept}),
+    ::testing::Values(KeptCase{"wordwrap", IDM_WORDWRAP, L"wordwrap", 0, wrapsoff},
+                      KeptCase{"statusbar", IDM_STATUSBAR, L"statusbar", 0, barhidden},
+                      KeptCase{"zoom", IDM_ZOOMIN, L"zoom", 120, zoomkept}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
 
 using StatusBar = ViewTest;
@@ -306,7 +306,7 @@ bool checked(HMENU popup, UINT id) {
 // The View popup, third on the menu bar, checks what is on and grays the zoom at its ends.
 // In-process: Wine keeps menus private to their process.
 TEST_F(StatusBar, ViewMenuShowsTheSettings) {
-    writesetting("zoom", 500);
+    writesetting(L"zoom", 500);
     LocalWindow window;
     ASSERT_TRUE(window.main);
     HMENU view = openmenubar(window.main, 2);

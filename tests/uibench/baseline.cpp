@@ -1,6 +1,6 @@
 // The yardstick for Hushpad's start and open: the least a RichEdit program can do. It shows a
-// window holding an empty RichEdit20A set up like Hushpad's editor and, started with -open,
-// streams the benchmark note into it when the driver posts WM_APP. Started with -dlls it first
+// window (Unicode, as Hushpad's) holding an empty RichEdit20W set up like Hushpad's editor and,
+// started with -open, streams the benchmark note into it when the driver posts WM_APP. Started with -dlls it first
 // loads the other system libraries Hushpad imports, to tell their cost apart from Hushpad's own.
 #include <windows.h>
 #include <richedit.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const char classname[] = "UiBench::baseline";
+const wchar_t classname[] = L"UiBench::baseline";
 
 struct Source {
     const std::wstring* text;
@@ -44,19 +44,19 @@ LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         GetClientRect(window, &client);
         // Hushpad's editor style, mode and limit, so the yardstick does the same work per
         // character and only Hushpad's own steps make the difference.
-        editor = CreateWindowExA(0, "RichEdit20A", nullptr,
+        editor = CreateWindowExW(0, L"RichEdit20W", nullptr,
                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_NOHIDESEL |
                                      ES_AUTOVSCROLL | ES_MULTILINE,
                                  0, 0, client.right, client.bottom, window, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-        SendMessageA(editor, EM_EXLIMITTEXT, 0, uibench::notelength);
+                                 GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(editor, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+        SendMessageW(editor, EM_EXLIMITTEXT, 0, uibench::notelength);
         return 0;
     }
     case WM_APP: {
         Source source{&note, 0};
         EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamfrom};
-        SendMessageA(editor, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+        SendMessageW(editor, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
         return 0;
     }
     case WM_SIZE:
@@ -69,7 +69,7 @@ LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcA(window, message, wparam, lparam);
+    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -84,24 +84,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
     // Made before the window shows, so it stays out of the driver's measurement.
     if (std::strstr(commandline, "-open")) note = uibench::notetext();
 
-    WNDCLASSEXA record = {};
+    WNDCLASSEXW record = {};
     record.cbSize = sizeof record;
     record.style = CS_HREDRAW | CS_VREDRAW;
     record.lpfnWndProc = windowproc;
     record.hInstance = instance;
-    record.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    record.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     record.lpszClassName = classname;
-    if (!RegisterClassExA(&record)) return 1;
+    if (!RegisterClassExW(&record)) return 1;
     HWND window =
-        CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, classname, "baseline", WS_OVERLAPPEDWINDOW, 0, 0,
+        CreateWindowExW(WS_EX_OVERLAPPEDWINDOW, classname, L"baseline", WS_OVERLAPPEDWINDOW, 0, 0,
                         480, 320, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, SW_SHOW);
 
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Benchmark of Hushpad's start and open, driven from outside as a user meets them, each against
 // the bare RichEdit program (uibench_baseline) measured in the same run:
-//   start: from CreateProcess to a visible main window with its visible RichEdit20A child, for
+//   start: from CreateProcess to a visible main window with its visible RichEdit20W child, for
 //          a bare Hushpad.exe (a new document) and for the baseline;
 //   open:  from pressing OK in the passphrase dialog of a carrier holding the benchmark note to
 //          the editor reporting the note's full length, against the baseline streaming the
@@ -71,11 +71,11 @@ HWND toplevel(DWORD processid, const char* classname, bool visible) {
 }
 
 // The process's editor once it is shown: a visible top-level window of classname with a visible
-// RichEdit20A child. Polled every millisecond, since a start takes a few hundred of them.
+// RichEdit20W child. Polled every millisecond, since a start takes a few hundred of them.
 HWND waitshown(DWORD processid, const char* classname, double t0) {
     while (uibench::now() - t0 < patience) {
         HWND window = toplevel(processid, classname, true);
-        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20A", nullptr) : nullptr;
+        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20W", nullptr) : nullptr;
         if (editor && IsWindowVisible(editor)) return window;
         Sleep(1);
     }
@@ -88,7 +88,7 @@ HWND waitshown(DWORD processid, const char* classname, double t0) {
 bool waitlength(DWORD processid, const char* classname, int length, double t0) {
     while (uibench::now() - t0 < patience) {
         HWND window = toplevel(processid, classname, false);
-        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20A", nullptr) : nullptr;
+        HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20W", nullptr) : nullptr;
         DWORD_PTR reported = 0;
         if (editor &&
             SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL,
@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
     {
         driver::Process starter, copy;
         HWND main = openkept(carrier, starter, copy);
-        HWND editor = main ? FindWindowExA(main, nullptr, "RichEdit20A", nullptr) : nullptr;
+        HWND editor = main ? FindWindowExA(main, nullptr, "RichEdit20W", nullptr) : nullptr;
         if (!editor) fail("no Hushpad window with the note");
         const int letters = 200;
         // Unmeasured: the first move to the end pays for finding its line once.
