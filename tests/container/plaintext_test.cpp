@@ -25,7 +25,7 @@ struct BlockLog {
     std::vector<uint32_t> allocated;
     std::vector<uint32_t> refused;  // the sizes asked for beyond most
     std::vector<std::vector<unsigned char>> released;
-    int failafter = -1;  // allocations to allow before throwing std::bad_alloc; -1 = never
+    int failafter = -1;          // allocations to allow before throwing std::bad_alloc; -1 = never
     uint32_t most = UINT32_MAX;  // larger blocks throw std::bad_alloc, as near the memory limit
 
     static BlockLog* current;
@@ -406,7 +406,8 @@ TEST_F(PlaintextAllocationFailure, WithoutRoomForHalfAgainGrowthTakesExactlyTheT
     };
     const Case cases[] = {
         {"append", [](Plaintext& p) { p.append("!", 1); }},
-        {"resize", [](Plaintext& p) {
+        {"resize",
+         [](Plaintext& p) {
              p.resize(17);
              p.data()[16] = '!';
          }},
