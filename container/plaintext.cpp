@@ -45,6 +45,33 @@ void dropblock(PlaintextImpl* impl) {
     }
 }
 
+// Moves the used bytes into a fresh block of n bytes, then wipes and frees the old one.
+void moveto(PlaintextImpl* impl, uint32_t n) {
+    // The old block is given up only once the new one exists: a failed allocation leaves the
+    // buffer as it was.
+    unsigned char* block = static_cast<unsigned char*>(Plaintext::allocator.allocate(n));
+    if (impl->size != 0) std::memcpy(block, impl->data, impl->size);
+    dropblock(impl);
+    impl->data = block;
+    impl->capacity = n;
+}
+
+// Makes room for n bytes the way append promises.
+void growfor(PlaintextImpl* impl, uint32_t n) {
+    if (n <= impl->capacity) return;
+    uint64_t roomy = impl->capacity + uint64_t{impl->capacity} / 2;
+    if (roomy > UINT32_MAX) roomy = UINT32_MAX;
+    if (roomy > n) {
+        try {
+            moveto(impl, static_cast<uint32_t>(roomy));
+            return;
+        } catch (const std::bad_alloc&) {
+            // Near the memory limit the exact block may still be had.
+        }
+    }
+    moveto(impl, n);
+}
+
 }  // namespace
 
 Plaintext::Allocator Plaintext::allocator = {defaultallocate, defaultrelease};
@@ -98,14 +125,7 @@ uint32_t Plaintext::capacity() const {
 }
 
 void Plaintext::reserve(uint32_t n) {
-    if (n <= impl->capacity) return;
-    // The old block is given up only once the new one exists: a failed allocation leaves the
-    // buffer as it was.
-    unsigned char* block = static_cast<unsigned char*>(allocator.allocate(n));
-    if (impl->size != 0) std::memcpy(block, impl->data, impl->size);
-    dropblock(impl);
-    impl->data = block;
-    impl->capacity = n;
+    if (n > impl->capacity) moveto(impl, n);
 }
 
 void Plaintext::resize(uint32_t n) {
@@ -115,7 +135,7 @@ void Plaintext::resize(uint32_t n) {
         impl->size = n;
         return;
     }
-    reserve(n);
+    growfor(impl, n);
     impl->size = n;
 }
 

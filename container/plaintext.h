@@ -26,14 +26,19 @@ public:
     uint32_t capacity() const;
 
     // Makes n bytes used. Shrinking wipes everything from n to the end of the block and keeps
-    // the block; growing reserves n and leaves the new bytes for the caller to write (zero
-    // where an earlier shrink wiped them, unspecified in a new block).
+    // the block; growing leaves the new bytes for the caller to write (zero where an earlier
+    // shrink wiped them, unspecified in a new block) and, past the capacity, grows the block as
+    // append does.
     void resize(uint32_t n);
-    // Makes the block at least n bytes: exactly n when it grows (no growth factor); the old
-    // block is wiped in full and freed only after the new one holds the used bytes. Every
-    // growth may throw std::bad_alloc, and then leaves the buffer as it was.
+    // Makes the block at least n bytes: exactly n when it grows (no growth factor), so a caller
+    // that knows its final size never holds more than that. In every growth the old block is
+    // wiped in full and freed only after the new one holds the used bytes; every growth may
+    // throw std::bad_alloc, and then leaves the buffer as it was.
     void reserve(uint32_t n);
-    // Adds len bytes at the end; src may point into this buffer's own used bytes. A total
+    // Adds len bytes at the end; src may point into this buffer's own used bytes. Past the
+    // capacity the block grows to half as much again as it was (at most 2^32 - 1 bytes), or to
+    // exactly the total when that is larger or the larger block cannot be had, so n appends
+    // cost O(n) copying in all and a nearly full memory still takes an exact growth. A total
     // beyond 2^32 - 1 bytes cannot be held and throws std::bad_alloc, with nothing changed.
     void append(const void* src, uint32_t len);
     // Wipes the used bytes; size 0; the block stays.

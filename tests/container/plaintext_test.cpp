@@ -23,8 +23,10 @@ constexpr unsigned char fresh = 0xA5;
 // Records each block allocated and a copy of each block's bytes at the moment it is released.
 struct BlockLog {
     std::vector<uint32_t> allocated;
+    std::vector<uint32_t> refused;  // the sizes asked for beyond most
     std::vector<std::vector<unsigned char>> released;
-    int failafter = -1;  // allocations to allow before throwing std::bad_alloc; -1 = never
+    int failafter = -1;          // allocations to allow before throwing std::bad_alloc; -1 = never
+    uint32_t most = UINT32_MAX;  // larger blocks throw std::bad_alloc, as near the memory limit
 
     static BlockLog* current;
 
@@ -32,6 +34,10 @@ struct BlockLog {
         BlockLog& log = *current;
         if (log.failafter == 0) throw std::bad_alloc();
         if (log.failafter > 0) --log.failafter;
+        if (n > log.most) {
+            log.refused.push_back(n);
+            throw std::bad_alloc();
+        }
         log.allocated.push_back(n);
         void* block = ::operator new(n);
         std::memset(block, fresh, n);
@@ -46,6 +52,7 @@ struct BlockLog {
 
     void forget() {
         allocated.clear();
+        refused.clear();
         released.clear();
     }
 };
@@ -159,11 +166,12 @@ TEST_F(PlaintextWipesWhatItGivesUp, GrowthZeroesTheWholeOldBlockBeforeReleasingI
         const char* name;
         std::function<void(Plaintext&)> grow;
         uint32_t size;
+        uint32_t capacity;
     };
     const Case cases[] = {
-        {"append", [](Plaintext& p) { p.append("!", 1); }, 17},
-        {"resize", [](Plaintext& p) { p.resize(17); }, 17},
-        {"reserve", [](Plaintext& p) { p.reserve(17); }, 16},
+        {"append", [](Plaintext& p) { p.append("!", 1); }, 17, 24},
+        {"resize", [](Plaintext& p) { p.resize(17); }, 17, 24},
+        {"reserve", [](Plaintext& p) { p.reserve(17); }, 16, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,11 +179,11 @@ TEST_F(PlaintextWipesWhatItGivesUp, GrowthZeroesTheWholeOldBlockBeforeReleasingI
         fill(p, "0123456789abcdef");
         log.forget();
         c.grow(p);
-        EXPECT_EQ(log.allocated, std::vector<uint32_t>{17});
+        EXPECT_EQ(log.allocated, std::vector<uint32_t>{c.capacity});
         ASSERT_EQ(log.released.size(), 1u);
         EXPECT_EQ(log.released[0], zeros(16));
         EXPECT_EQ(p.size(), c.size);
-        EXPECT_EQ(p.capacity(), 17u);
+        EXPECT_EQ(p.capacity(), c.capacity);
         EXPECT_EQ(bytes(p, 0, 16), bytes("0123456789abcdef"));
     }
 }
@@ -213,9 +221,9 @@ TEST_F(PlaintextWipesWhatItGivesUp, BufferWithoutBlockAllocatesAndFreesNothing) 
     EXPECT_TRUE(log.released.empty());
 }
 
-using PlaintextGrowsExactly = PlaintextTest;
+using PlaintextGrowth = PlaintextTest;
 
-TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor) {
+TEST_F(PlaintextGrowth, EachBlockIsHalfAgainTheOldOneOrTheTotalWhenThatIsMore) {
     struct Case {
         const char* name;
         uint32_t reserved;
@@ -223,9 +231,10 @@ TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor) {
         std::vector<uint32_t> allocated;
     };
     const Case cases[] = {
-        {"piece by piece", 0, {3, 4, 1}, {3, 7, 8}},
+        {"piece by piece", 0, {3, 4, 1, 3}, {3, 7, 10, 15}},
         {"within the reserve", 10, {4, 6}, {10}},
-        {"past the reserve", 10, {4, 6, 1}, {10, 11}},
+        {"past the reserve", 10, {4, 6, 1}, {10, 15}},
+        {"past half again", 10, {4, 6, 20}, {10, 30}},
         {"reserve of nothing", 0, {}, {}},
     };
     for (const Case& c : cases) {
@@ -246,7 +255,31 @@ TEST_F(PlaintextGrowsExactly, EachBlockIsTheSizeAskedFor) {
     }
 }
 
-TEST_F(PlaintextGrowsExactly, ReserveBelowTheCapacityDoesNothing) {
+TEST_F(PlaintextGrowth, ManySmallAppendsCopyTheTextOnlyLogarithmicallyOften) {
+    // Regression: each append grew the block to the exact new size, copying and wiping the
+    // whole text every time, so Replace All took quadratic time in the number of matches.
+    const uint32_t pieces = 10000;
+    Plaintext p;
+    std::string expected;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        char piece[3] = {static_cast<char>('a' + i % 26), static_cast<char>('0' + i % 10), ','};
+        p.append(piece, sizeof piece);
+        expected.append(piece, sizeof piece);
+    }
+    ASSERT_EQ(p.size(), expected.size());
+    EXPECT_EQ(bytes(p, 0, p.size()), bytes(expected.c_str()));
+    // 30,000 bytes in blocks from 3 bytes on, each half again the one before: 24 blocks (the
+    // exact growth took 10,000).
+    EXPECT_LE(log.allocated.size(), 24u);
+    ASSERT_EQ(log.released.size() + 1, log.allocated.size());
+    for (size_t i = 0; i < log.released.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(log.allocated[i + 1], log.allocated[i] + log.allocated[i] / 2);
+        EXPECT_EQ(log.released[i], zeros(log.allocated[i]));
+    }
+}
+
+TEST_F(PlaintextGrowth, ReserveBelowTheCapacityDoesNothing) {
     Plaintext p(16);
     fill(p, "abc");
     log.forget();
@@ -357,12 +390,43 @@ TEST_F(PlaintextAllocationFailure, FailedGrowthLeavesTheBufferAsItWas) {
     log.forget();
     log.failafter = 0;
     EXPECT_THROW(p.append(" and more", 9), std::bad_alloc);
+    EXPECT_THROW(p.resize(100), std::bad_alloc);
     EXPECT_THROW(p.reserve(100), std::bad_alloc);
     EXPECT_EQ(p.data(), block);
     EXPECT_EQ(p.size(), 7u);
     EXPECT_EQ(p.capacity(), 7u);
     EXPECT_EQ(bytes(p, 0, 7), bytes("keep me"));
     EXPECT_TRUE(log.released.empty());
+}
+
+TEST_F(PlaintextAllocationFailure, WithoutRoomForHalfAgainGrowthTakesExactlyTheTotal) {
+    struct Case {
+        const char* name;
+        std::function<void(Plaintext&)> grow;
+    };
+    const Case cases[] = {
+        {"append", [](Plaintext& p) { p.append("!", 1); }},
+        {"resize",
+         [](Plaintext& p) {
+             p.resize(17);
+             p.data()[16] = '!';
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plaintext p(16);
+        fill(p, "0123456789abcdef");
+        log.forget();
+        log.most = 20;
+        c.grow(p);
+        log.most = UINT32_MAX;
+        EXPECT_EQ(log.refused, std::vector<uint32_t>{24});
+        EXPECT_EQ(log.allocated, std::vector<uint32_t>{17});
+        ASSERT_EQ(log.released.size(), 1u);
+        EXPECT_EQ(log.released[0], zeros(16));
+        EXPECT_EQ(p.capacity(), 17u);
+        EXPECT_EQ(bytes(p, 0, p.size()), bytes("0123456789abcdef!"));
+    }
 }
 
 TEST_F(PlaintextAllocationFailure, FailedConstructionLeaksNothing) {
