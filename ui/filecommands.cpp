@@ -337,10 +337,12 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
     if (opendocument->note().readonly()) {
         showerror(text::readonlyrefused);
     } else if (querysave()) {
-        wchar_t path[MAX_PATH + 1] = {};
-        UINT n = DragQueryFileW(drop, 0, path, MAX_PATH);
         // A longer name would come cut short, naming another file or none.
-        if (n > 0 && n < MAX_PATH && streamin(narrow(path).c_str()) == StreamResult::failed)
+        wchar_t path[MAX_PATH] = {};
+        UINT n = DragQueryFileW(drop, 0, nullptr, 0);
+        if (n == 0) return 0;
+        if (n >= MAX_PATH || !DragQueryFileW(drop, 0, path, MAX_PATH) ||
+            streamin(narrow(path).c_str()) == StreamResult::failed)
             showerror(text::loaderror);
     }
     return 0;
