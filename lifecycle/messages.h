@@ -36,6 +36,8 @@ inline constexpr wchar_t replacequestion[] = L"檔案已存在 - 覆蓋嗎?";
 inline constexpr wchar_t unconvertible[] =
     L"部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 inline constexpr wchar_t textfiles[] = L"文字檔案 (*.txt)";
+// A text that would pass the editor's limit (notelimit) is refused whole.
+inline constexpr wchar_t toolong[] = L"文字超過 4194304 個字元的上限，未做任何變更。";
 
 // Passphrases.
 inline constexpr wchar_t wrongpassphrase[] = L"無效密碼!";

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "../container/notelimit.h"
+#include "../container/os.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
@@ -23,7 +25,6 @@ namespace {
 
 const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN |
                           ES_NOHIDESEL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
-const LONG textlimit = 0x400000;
 const wchar_t editorproperty[] = L"Hushpad::editor";
 
 // The class's own procedure, the same for every rich-edit control of the process.
@@ -128,16 +129,6 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most) {
     return result;
 }
 
-// How many positions of the control text takes: a CR LF pair becomes one line break.
-LONG controllength(const Plaintext& wide) {
-    auto units = reinterpret_cast<const wchar_t*>(wide.data());
-    LONG count = static_cast<LONG>(wide.size() / 2);
-    LONG length = count;
-    for (LONG i = 1; i < count; ++i)
-        if (units[i - 1] == L'\r' && units[i] == L'\n') --length;
-    return length;
-}
-
 // Whether the editor still keeps to its limit when added positions take the selection's place.
 bool fitsinplaceofselection(HWND editor, LONG added) {
     CHARRANGE selection{};
@@ -147,7 +138,7 @@ bool fitsinplaceofselection(HWND editor, LONG added) {
         SendMessageW(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
     // A whole-text selection also takes in the final paragraph mark, which is not text.
     LONG selected = (selection.cpMax < length ? selection.cpMax : length) - selection.cpMin;
-    return length - selected + added <= textlimit;
+    return length - selected + added <= static_cast<LONG>(notelimit);
 }
 
 // WM_COPY or WM_CUT for the keys that copy or cut (Ctrl+C, Ctrl+Insert; Ctrl+X, Shift+Delete),
@@ -162,6 +153,15 @@ UINT copykey(WPARAM key) {
 }
 
 }  // namespace
+
+LONG controllength(const Plaintext& wide) {
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    LONG count = static_cast<LONG>(wide.size() / 2);
+    LONG length = count;
+    for (LONG i = 1; i < count; ++i)
+        if (units[i - 1] == L'\r' && units[i] == L'\n') --length;
+    return length;
+}
 
 void streamplaintext(HWND editor, const Plaintext& text) {
     StreamSource source{&text, 0};
@@ -199,7 +199,7 @@ void MainWindow::createeditor() {
     SendMessageW(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
     SendMessageW(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    SendMessageW(editorcontrol, EM_EXLIMITTEXT, 0, textlimit);
+    SendMessageW(editorcontrol, EM_EXLIMITTEXT, 0, notelimit);
     clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
     SetPropW(editorcontrol, editorproperty, this);
     richeditproc = reinterpret_cast<WNDPROC>(
@@ -336,8 +336,13 @@ void MainWindow::openlink(const CHARRANGE& range) {
     if (!webormail(url.data())) {
         std::wstring question = text::openlinkquestion;
         question += url.data();
-        if (MessageBoxW(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        bool yes =
+            MessageBoxW(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        securewipe(&question[0], question.size() * sizeof(wchar_t));
+        if (!yes) {
+            securewipe(url.data(), url.size() * sizeof(wchar_t));
             return;
+        }
     }
     SHELLEXECUTEINFOW open{};
     open.cbSize = sizeof open;
@@ -346,6 +351,8 @@ void MainWindow::openlink(const CHARRANGE& range) {
     open.lpFile = url.data();
     open.nShow = SW_SHOWDEFAULT;
     linkshellexecute(&open);
+    // The address is note text.
+    securewipe(url.data(), url.size() * sizeof(wchar_t));
 }
 
 void MainWindow::filemenurules(HMENU popup) {
@@ -395,7 +402,7 @@ void MainWindow::onpaste() {
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
     // still fit; anything longer is refused before it is copied.
     Plaintext wide;
-    ClipboardText got = clipboardtext(window, wide, 2 * static_cast<SIZE_T>(textlimit));
+    ClipboardText got = clipboardtext(window, wide, 2 * static_cast<SIZE_T>(notelimit));
     if (got == ClipboardText::none || (got == ClipboardText::taken && wide.size() == 0)) return;
     bool fits = got == ClipboardText::taken;
     if (fits) fits = fitsinplaceofselection(editorcontrol, controllength(wide));
@@ -469,11 +476,18 @@ void MainWindow::onclearclipboard() {
 }
 
 void MainWindow::clearownclipboard() {
+    if (clearclipboardatend)
+        emptyownclipboard();
+    else
+        ownclipboard = 0;
+}
+
+void MainWindow::emptyownclipboard() {
     DWORD own = ownclipboard;
     ownclipboard = 0;
     // Another program's copy since then has a newer number and is left alone. What a clipboard
     // history or another program took while the note was open is out of reach.
-    if (!clearclipboardatend || own == 0 || GetClipboardSequenceNumber() != own) return;
+    if (own == 0 || GetClipboardSequenceNumber() != own) return;
     UniqueClipboard clipboard(OpenClipboard(window) != FALSE);
     if (clipboard && GetClipboardSequenceNumber() == own) EmptyClipboard();
 }

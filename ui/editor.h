@@ -12,6 +12,8 @@ void toutf8(const Plaintext& from, Plaintext& to);
 // to becomes the UTF-16LE form of from's from.size() bytes of UTF-8.
 void fromutf8(const Plaintext& from, Plaintext& to);
 
+// How many positions of the editor wide (UTF-16LE) takes: a CR LF pair is one line break.
+LONG controllength(const Plaintext& wide);
 // Replaces the whole text of editor with the UTF-16LE text.
 void streamplaintext(HWND editor, const Plaintext& text);
 // wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../container/notelimit.h"
 #include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
@@ -310,7 +311,15 @@ void MainWindow::onimporttext() {
     if (!querysave()) return;
     std::string path;
     if (!openfiledialog(text::textfiles, L"*.txt", window, path)) return;
-    if (streamin(path.c_str()) != StreamResult::ok) showerror(text::loaderror);
+    switch (streamin(path.c_str())) {
+    case StreamResult::ok:
+        break;
+    case StreamResult::toolong:
+        showerror(text::toolong);
+        break;
+    default:
+        showerror(text::loaderror);
+    }
 }
 
 void MainWindow::onexporttext() {
@@ -341,9 +350,11 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
         wchar_t path[MAX_PATH] = {};
         UINT n = DragQueryFileW(drop, 0, nullptr, 0);
         if (n == 0) return 0;
-        if (n >= MAX_PATH || !DragQueryFileW(drop, 0, path, MAX_PATH) ||
-            streamin(narrow(path).c_str()) == StreamResult::failed)
-            showerror(text::loaderror);
+        StreamResult result = n < MAX_PATH && DragQueryFileW(drop, 0, path, MAX_PATH)
+                                  ? streamin(narrow(path).c_str())
+                                  : StreamResult::failed;
+        if (result == StreamResult::failed) showerror(text::loaderror);
+        if (result == StreamResult::toolong) showerror(text::toolong);
     }
     return 0;
 }
@@ -360,6 +371,8 @@ MainWindow::StreamResult MainWindow::streamin(const char* path) {
     Plaintext wide;
     decodetext(text, textencoding(text), wide);
     text.clear();
+    // Wine's control would take it, Windows' would cut it.
+    if (controllength(wide) > static_cast<LONG>(notelimit)) return StreamResult::toolong;
     streamplaintext(editorcontrol, wide);
     return StreamResult::ok;
 }

@@ -2,6 +2,7 @@
 // the dialogs' requests.
 #include <cwchar>
 
+#include "../container/notelimit.h"
 #include "../container/os.h"
 #include "../lifecycle/messages.h"
 #include "editor.h"
@@ -106,9 +107,9 @@ void MainWindow::replaceall() {
     LONG length = controlposition(wide, wide.size() / 2);
     LONG grown = length - (end - start) + controlposition(replaced, replaced.size() / 2);
     wide.clear();
-    if (grown > static_cast<LONG>(SendMessageW(editorcontrol, EM_GETLIMITTEXT, 0, 0))) {
-        // Beyond the editor's limit, as a paste that does not fit: nothing changes.
-        MessageBeep(MB_OK);
+    if (grown > static_cast<LONG>(notelimit)) {
+        // Beyond the editor's limit: nothing changes, and the user is told why.
+        MessageBoxW(window, text::toolong, text::caption, MB_OK | MB_ICONWARNING);
         return;
     }
     const wchar_t terminator = 0;

@@ -3,9 +3,10 @@
 #include "finder.h"
 
 #include <cwchar>
-#include <string>
 
+#include "../container/os.h"
 #include "../lifecycle/startup.h"
+#include "fields.h"
 
 namespace {
 
@@ -112,33 +113,34 @@ const wchar_t* Finder::replacement() const {
 }
 
 uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from, size_t& to) const {
-    std::wstring pattern = what;
-    const size_t withlength = std::wcslen(replacewith);
-    if (pattern.empty()) return 0;
+    const size_t length = std::wcslen(what), withlength = std::wcslen(replacewith);
     auto units = reinterpret_cast<const wchar_t*>(text.data());
-    size_t count = text.size() / 2, length = pattern.size();
-    if (count < length) return 0;
+    size_t count = text.size() / 2;
+    if (length == 0 || count < length) return 0;
     // Without match case both sides are compared lowered; lowering keeps every unit in place, so
-    // a match's position in the copy is its position in the text.
+    // a match's position in the copy is its position in the text. The copies are note text.
     const wchar_t* haystack = units;
-    Plaintext lowered;
+    const wchar_t* needle = what;
+    Plaintext lowered, loweredpattern;
     bool matchcase = (request.Flags & FR_MATCHCASE) != 0;
     bool wholeword = (request.Flags & FR_WHOLEWORD) != 0;
     if (!matchcase) {
         lowered.append(text.data(), static_cast<uint32_t>(count * 2));
         CharLowerBuffW(reinterpret_cast<wchar_t*>(lowered.data()), static_cast<DWORD>(count));
-        CharLowerBuffW(&pattern[0], static_cast<DWORD>(length));
         haystack = reinterpret_cast<const wchar_t*>(lowered.data());
+        loweredpattern.append(what, static_cast<uint32_t>(length * 2));
+        CharLowerBuffW(reinterpret_cast<wchar_t*>(loweredpattern.data()), static_cast<DWORD>(length));
+        needle = reinterpret_cast<const wchar_t*>(loweredpattern.data());
     }
     uint32_t replaced = 0;
     size_t copied = 0, at = 0;
-    const wchar_t first = pattern[0];
+    const wchar_t first = needle[0];
     while (at + length <= count) {
         const wchar_t* hit = static_cast<const wchar_t*>(
             std::wmemchr(haystack + at, first, count - length + 1 - at));
         if (!hit) break;
         size_t position = static_cast<size_t>(hit - haystack);
-        bool found = std::wmemcmp(hit, pattern.data(), length) == 0;
+        bool found = std::wmemcmp(hit, needle, length) == 0;
         if (found && wholeword)
             found = (position == 0 || !iswordcharacter(units[position - 1])) &&
                     (position + length == count || !iswordcharacter(units[position + length]));
@@ -176,4 +178,18 @@ bool Finder::dialogmessage(MSG* message) {
 
 DWORD Finder::flags() const {
     return request.Flags;
+}
+
+void Finder::forget() {
+    if (dialog) {
+        overwritefield(GetDlgItem(dialog, 0x480));  // the search text (dlgs.h edt1)
+        overwritefield(GetDlgItem(dialog, 0x481));  // the replacement (edt2)
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    securewipe(what, sizeof what);
+    securewipe(replacewith, sizeof replacewith);
+    target = nullptr;
+    dialog = nullptr;
+    downfrom = 0;
+    upfrom = -1;
 }

@@ -57,6 +57,10 @@ public:
     bool dialogmessage(MSG* message);
     // Flags of the dialogs' search record (FR_DOWN, FR_WHOLEWORD, FR_MATCHCASE, ...).
     DWORD flags() const;
+    // Closes the open dialog with its fields written over, wipes the search and replacement
+    // texts (they may be note text) and forgets the editor, as before the first open; the
+    // options stay. For the lock and the end of the window.
+    void forget();
 
     Finder(const Finder&) = delete;
     Finder& operator=(const Finder&) = delete;

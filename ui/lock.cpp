@@ -7,6 +7,7 @@
 #include "../lifecycle/messages.h"
 #include "capture.h"
 #include "editor.h"
+#include "finder.h"
 #include "fontsettings.h"
 #include "mainwindow.h"
 #include "passphrase.h"
@@ -63,13 +64,6 @@ BOOL CALLBACK visitmodal(HWND window, LPARAM context) {
         search->found = true;
         return FALSE;
     }
-    return TRUE;
-}
-
-// The Find and Replace dialogs: the only windows owned by main while no modal one is open.
-BOOL CALLBACK closesearch(HWND window, LPARAM main) {
-    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(main))
-        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     return TRUE;
 }
 
@@ -141,12 +135,16 @@ bool MainWindow::lockable() const {
 void MainWindow::replaceeditor() {
     // Emptying a long text takes the control minutes under Wine; a new control is made at once.
     HWND old = editorcontrol;
+    // A control hands its cut or copy over to the clipboard for good as it goes, which gives
+    // the clipboard a new sequence number: the text is still the editor's own.
+    bool own = ownclipboard != 0 && GetClipboardSequenceNumber() == ownclipboard;
     createeditor();
     if (editorfont)
         SendMessageW(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
     SendMessageW(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
     if (zoom != 100) SendMessageW(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
     DestroyWindow(old);
+    if (own) ownclipboard = GetClipboardSequenceNumber();
     known = false;
     changedfrom = 0;
     RECT client{};
@@ -157,7 +155,9 @@ void MainWindow::replaceeditor() {
 void MainWindow::lock() {
     locked = true;
     KillTimer(window, idletimer);
-    EnumThreadWindows(GetCurrentThreadId(), closesearch, reinterpret_cast<LPARAM>(window));
+    // Nothing of the note stays on the clipboard for whoever comes to the desk.
+    emptyownclipboard();
+    Finder::instance().forget();
     replaceeditor();
     // Nothing may be typed into the empty editor while the prompt or its message is up.
     EnableWindow(editorcontrol, FALSE);

@@ -224,7 +224,10 @@ LRESULT MainWindow::onactivate() {
 
 LRESULT MainWindow::onclose() {
     // A locked note has nothing unsaved: the carrier holds it as it stands.
-    if (locked || querysave()) DestroyWindow(window);
+    if (locked || querysave()) {
+        Finder::instance().forget();
+        DestroyWindow(window);
+    }
     return 0;
 }
 
@@ -237,6 +240,7 @@ LRESULT MainWindow::onendsession(bool ending) {
     // asking again: the window goes, the note is wiped with the document, and a temporary
     // copy hands back so that it is erased. The loop's end then finds all of it done.
     if (ending) {
+        Finder::instance().forget();
         DestroyWindow(window);
         // A lock's prompt is still using the document, which holds no clear text now.
         if (!locked) opendocument.reset();

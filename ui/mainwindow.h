@@ -97,8 +97,10 @@ private:
     // Turns the clearing of the program's own clipboard text at the end on or off, remembered.
     void onclearclipboard();
     // Empties the clipboard when it still holds what the last cut or copy from the editor put
-    // there (its sequence number is unchanged) and the setting is on; then forgets it, so it
-    // runs once.
+    // there (its sequence number is unchanged); then forgets it, so it runs once. The lock does
+    // it whatever the setting; the end of the window through clearownclipboard, as the setting
+    // says.
+    void emptyownclipboard();
     void clearownclipboard();
     // The clipboard's sequence number right after the editor's last cut or copy; 0 for none.
     DWORD ownclipboard = 0;
@@ -139,11 +141,12 @@ private:
         ok,
         notopened,  // the file could not be opened or created; nothing changed
         failed,     // reading or writing failed part-way; the editor or the file is as before
+        toolong,    // the text would pass the editor's limit; the editor is as before
     };
     // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
     // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
     // the ANSI code page; the mark never enters the text. Read in full before the editor is
-    // touched, so a failed read keeps the old text.
+    // touched, so a failed read or a text beyond the editor's limit keeps the old text.
     StreamResult streamin(const char* path);
     // bytes := the editor's whole text for a text file: the ANSI code page when every character
     // converts exactly; otherwise the user is asked (Yes: UTF-8 with a byte-order mark, No: the

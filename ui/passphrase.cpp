@@ -6,6 +6,7 @@
 #include "../container/strength.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
+#include "fields.h"
 #include "resource.h"
 
 namespace {
@@ -89,6 +90,14 @@ void entryforms(const Plaintext& wide, Plaintext& forms) {
             forms.append(form.data(), form.size());
 }
 
+// Ends the dialog with the typed text written over in both fields, so that it is not left in
+// the memory the fields give back.
+void finish(HWND dialog, INT_PTR result) {
+    overwritefield(GetDlgItem(dialog, IDC_PASSPHRASE1));
+    overwritefield(GetDlgItem(dialog, IDC_PASSPHRASE2));
+    EndDialog(dialog, result);
+}
+
 Plaintext& target(HWND dialog) {
     return *reinterpret_cast<Plaintext*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
@@ -103,7 +112,7 @@ INT_PTR common(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
         SetWindowLongPtrW(dialog, DWLP_USER, lparam);
         return TRUE;  // the focus goes to the first edit control
     case WM_CLOSE:
-        EndDialog(dialog, 0);
+        finish(dialog, 0);
         return TRUE;
     case WM_COMMAND:
         if (lparam == 0) return FALSE;
@@ -112,7 +121,7 @@ INT_PTR common(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam,
             return TRUE;
         }
         if (LOWORD(wparam) == IDC_PASSCANCEL) {
-            EndDialog(dialog, 0);
+            finish(dialog, 0);
             return TRUE;
         }
         return FALSE;
@@ -139,7 +148,7 @@ void confirmentry(HWND dialog) {
     Plaintext forms;
     entryforms(wide, forms);
     target(dialog).swap(forms);
-    EndDialog(dialog, 1);
+    finish(dialog, 1);
 }
 
 void confirmnew(HWND dialog) {
@@ -163,7 +172,7 @@ void confirmnew(HWND dialog) {
         return;
     }
     target(dialog).swap(bytes);
-    EndDialog(dialog, 1);
+    finish(dialog, 1);
 }
 
 // The strength line for the first entry as it stands. It only informs: OK takes any entry it
