@@ -17,6 +17,7 @@
 #include "../lifecycle/messages.h"
 #include "../lifecycle/startup.h"
 #include "about.h"
+#include "finder.h"
 #include "fontsettings.h"
 #include "mainwindow.h"
 #include "resource.h"
@@ -141,6 +142,13 @@ bool fitsinplaceofselection(HWND editor, LONG added) {
     return length - selected + added <= static_cast<LONG>(notelimit);
 }
 
+// EM_UNDO for Ctrl+Z, EM_REDO for Ctrl+Y (the control's own keys for them), 0 for any other.
+UINT historykey(WPARAM key) {
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0)
+        return 0;
+    return key == 'Z' ? EM_UNDO : key == 'Y' ? EM_REDO : 0;
+}
+
 // WM_COPY or WM_CUT for the keys that copy or cut (Ctrl+C, Ctrl+Insert; Ctrl+X, Shift+Delete),
 // 0 for any other. Wine's control knows only the letters, Windows' all four.
 UINT copykey(WPARAM key) {
@@ -187,23 +195,110 @@ void fromutf8(const Plaintext& from, Plaintext& to) {
     if (n) MultiByteToWideChar(CP_UTF8, 0, bytes, count, reinterpret_cast<wchar_t*>(to.data()), n);
 }
 
-void MainWindow::createeditor() {
+HWND MainWindow::makeeditor(bool shown) {
     RECT client{};
     GetClientRect(window, &client);
-    editorcontrol = CreateWindowExW(0, L"RichEdit20W", nullptr, editorstyle, 0, 0,
-                                    client.right - client.left, client.bottom - client.top, window,
-                                    nullptr, GetModuleHandleW(nullptr), nullptr);
-    LRESULT mask = SendMessageW(editorcontrol, EM_GETEVENTMASK, 0, 0);
-    SendMessageW(editorcontrol, EM_SETEVENTMASK, 0,
+    HWND control = CreateWindowExW(0, L"RichEdit20W", nullptr,
+                                   editorstyle & ~(shown ? 0 : WS_VISIBLE), 0, 0,
+                                   client.right - client.left, client.bottom - client.top, window,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    LRESULT mask = SendMessageW(control, EM_GETEVENTMASK, 0, 0);
+    SendMessageW(control, EM_SETEVENTMASK, 0,
                  mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
-    SendMessageW(editorcontrol, EM_AUTOURLDETECT, TRUE, 0);
+    SendMessageW(control, EM_AUTOURLDETECT, TRUE, 0);
     // Plain-text mode can only be switched on while the control is still empty.
-    SendMessageW(editorcontrol, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    SendMessageW(editorcontrol, EM_EXLIMITTEXT, 0, notelimit);
-    clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
-    SetPropW(editorcontrol, editorproperty, this);
+    SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    SendMessageW(control, EM_EXLIMITTEXT, 0, notelimit);
+    SetPropW(control, editorproperty, this);
     richeditproc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(editorcontrol, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorproc)));
+    // What the window's first control gets later at WM_CREATE (its font, wrapping and zoom).
+    if (editorcontrol) {
+        if (editorfont)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
+        SendMessageW(control, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
+        if (zoom != 100) SendMessageW(control, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
+    }
+    return control;
+}
+
+void MainWindow::createeditor() {
+    editorcontrol = makeeditor(true);
+    clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
+}
+
+void MainWindow::showeditor(HWND control) {
+    HWND old = editorcontrol;
+    bool focused = GetFocus() == old;
+    editorcontrol = control;
+    // On top of its siblings, so the first editor child of the window is always the one shown.
+    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(control, SW_SHOW);
+    if (old && old != control) ShowWindow(old, SW_HIDE);
+    Finder::instance().retarget(old, control);
+    known = false;
+    changedfrom = 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    layout(client.right, client.bottom);
+    if (focused) SetFocus(control);
+}
+
+void MainWindow::dropcontrols(std::vector<HWND>& controls) {
+    for (HWND control : controls)
+        DestroyWindow(control);
+    controls.clear();
+}
+
+void MainWindow::replaceeditor() {
+    // Emptying a long text takes the control minutes under Wine; a new control is made at once.
+    HWND old = editorcontrol;
+    // A control hands its cut or copy over to the clipboard for good as it goes, which gives
+    // the clipboard a new sequence number: the text is still the editor's own.
+    bool own = ownclipboard != 0 && GetClipboardSequenceNumber() == ownclipboard;
+    HWND control = makeeditor(false);
+    if (GetWindowLongW(old, GWL_STYLE) & ES_READONLY)
+        SendMessageW(control, EM_SETREADONLY, TRUE, 0);
+    showeditor(control);
+    DestroyWindow(old);
+    dropcontrols(pastcontrols);
+    dropcontrols(futurecontrols);
+    if (own) ownclipboard = GetClipboardSequenceNumber();
+}
+
+bool MainWindow::emptyfast() {
+    // Beyond this many positions deleting the text costs Wine's control noticeable time (it grows
+    // with the square of the text), while a new control costs the same at any length.
+    const LONG deletable = 0x10000;
+    if (textlength() <= deletable) return false;
+    replaceeditor();
+    return true;
+}
+
+void MainWindow::takebulkresult(const Plaintext& wide, LONG caret) {
+    HWND control = makeeditor(false);
+    streamplaintext(control, wide);
+    SendMessageW(control, EM_SETSEL, caret, caret);
+    SendMessageW(control, EM_SETMODIFY, TRUE, 0);
+    // The undone steps after the shown control are gone with this edit, as the control's own
+    // redo is after any edit; the earliest past control goes when there are too many.
+    dropcontrols(futurecontrols);
+    pastcontrols.push_back(editorcontrol);
+    const size_t mostpast = 4;
+    if (pastcontrols.size() > mostpast) {
+        DestroyWindow(pastcontrols.front());
+        pastcontrols.erase(pastcontrols.begin());
+    }
+    redoable = 0;
+    showeditor(control);
+    SendMessageW(control, EM_SCROLLCARET, 0, 0);
+}
+
+void MainWindow::onhistorychange() {
+    // An edit of the shown control (not one of the history's own steps) starts a new future.
+    if (walkinghistory) return;
+    redoable = 0;
+    dropcontrols(futurecontrols);
 }
 
 // The control's own paste takes formatted text and, in plain-text mode under Wine, replaces the
@@ -231,6 +326,16 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         return 0;
     }
     if (message == WM_NCDESTROY) RemovePropW(editor, editorproperty);
+    // Undo and Redo walk the history through the controls of a Replace All (takebulkresult).
+    if (self && message == WM_KEYDOWN) {
+        if (UINT step = historykey(wparam)) {
+            if (step == EM_UNDO)
+                self->onundo();
+            else
+                self->onredo();
+            return 0;
+        }
+    }
     // The keys take the road of the Edit commands, so every cut or copy is one of these two
     // messages, whatever the control's version knows of the keys.
     if (self && message == WM_KEYDOWN) {
@@ -382,8 +487,9 @@ void MainWindow::editmenurules(HMENU popup) {
     const Rule rules[] = {
         {IDM_PASTE, writable && (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
                                  IsClipboardFormatAvailable(CF_TEXT))},
-        {IDM_UNDO, SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) != 0},
-        {IDM_REDO, SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0},
+        {IDM_UNDO, SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) != 0 || !pastcontrols.empty()},
+        {IDM_REDO, (futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0
+                                           : true)},
         {IDM_COPY, selected},
         {IDM_CUT, selected && writable},
         {IDM_DELETE, selected && writable},
@@ -421,11 +527,37 @@ void MainWindow::onpaste() {
 }
 
 void MainWindow::onundo() {
-    SendMessageW(editorcontrol, EM_UNDO, 0, 0);
+    if (SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) || pastcontrols.empty()) {
+        walkinghistory = true;
+        if (SendMessageW(editorcontrol, EM_UNDO, 0, 0) && !futurecontrols.empty()) ++redoable;
+        walkinghistory = false;
+        return;
+    }
+    // Back over a Replace All that made a control of its own: the one before it, as it was.
+    futurecontrols.push_back(editorcontrol);
+    HWND earlier = pastcontrols.back();
+    pastcontrols.pop_back();
+    redoable = 0;
+    showeditor(earlier);
+    setmodified(true);
 }
 
 void MainWindow::onredo() {
-    SendMessageW(editorcontrol, EM_REDO, 0, 0);
+    // The shown control's own redo list may still hold steps from before the Replace All that
+    // follows it; only the ones undone since it came back are this history's.
+    bool own = futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0
+                                      : redoable > 0;
+    if (own || futurecontrols.empty()) {
+        walkinghistory = true;
+        if (SendMessageW(editorcontrol, EM_REDO, 0, 0) && redoable > 0) --redoable;
+        walkinghistory = false;
+        return;
+    }
+    pastcontrols.push_back(editorcontrol);
+    HWND later = futurecontrols.back();
+    futurecontrols.pop_back();
+    showeditor(later);
+    setmodified(true);
 }
 
 void MainWindow::oncut() {

@@ -7,6 +7,19 @@
 
 #include "../container/plaintext.h"
 
+// The wait cursor for as long as the object lives (a step that takes longer than a moment), then
+// the cursor from before. Not across a dialog or message box, which shows its own.
+class WaitCursor {
+public:
+    WaitCursor() : previous(SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)))) {}
+    ~WaitCursor() { SetCursor(previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous;
+};
+
 // to becomes the UTF-8 form of from's from.size() / 2 UTF-16LE code units.
 void toutf8(const Plaintext& from, Plaintext& to);
 // to becomes the UTF-16LE form of from's from.size() bytes of UTF-8.

@@ -256,6 +256,7 @@ bool MainWindow::save(Destination destination) {
             note.setkey(passphrase);
         }
     }
+    WaitCursor waiting;
     {
         Plaintext text;
         geteditortext(editorcontrol, text);
@@ -299,7 +300,10 @@ void MainWindow::onsaveasreadonly() {
 void MainWindow::onnew() {
     if (!querysave()) return;
     setreadonly(false);
-    seteditortext(editorcontrol, Plaintext());
+    {
+        WaitCursor waiting;
+        if (!emptyfast()) seteditortext(editorcontrol, Plaintext());
+    }
     Document& document = *opendocument;
     document.note().clearkey();
     document.note().setreadonly(false);
@@ -360,6 +364,7 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
 }
 
 MainWindow::StreamResult MainWindow::streamin(const char* path) {
+    WaitCursor waiting;
     UniqueFile file(
         CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return StreamResult::notopened;
@@ -373,6 +378,7 @@ MainWindow::StreamResult MainWindow::streamin(const char* path) {
     text.clear();
     // Wine's control would take it, Windows' would cut it.
     if (controllength(wide) > static_cast<LONG>(notelimit)) return StreamResult::toolong;
+    emptyfast();
     streamplaintext(editorcontrol, wide);
     return StreamResult::ok;
 }

@@ -1,5 +1,6 @@
 // The Find and Replace commands of the main window: opening their dialogs, each find step, and
 // the dialogs' requests.
+#include <cstdint>
 #include <cwchar>
 
 #include "../container/notelimit.h"
@@ -30,6 +31,15 @@ LONG controlposition(const Plaintext& wide, size_t offset) {
     for (size_t i = 1; i < offset; ++i)
         if (units[i - 1] == L'\r' && units[i] == L'\n') --position;
     return static_cast<LONG>(position);
+}
+
+// Whether Replace All puts its result into a new control rather than over the span in this one:
+// Wine's control takes time growing with the square of a span it replaces (about 20 s for a
+// million units), a new one time growing with the text it takes in (about 1.4 s a million), so
+// past span * span / 65536 > length the new control is the cheaper. Windows' control is quick
+// either way.
+bool replacesbyrebuilding(size_t span, size_t length) {
+    return static_cast<uint64_t>(span) * span / 65536 > length;
 }
 
 }  // namespace
@@ -92,26 +102,54 @@ void MainWindow::replaceselection() {
     findstep(SearchWay::onward);
 }
 
-void MainWindow::replaceall() {
-    Plaintext wide, replaced;
-    getwidetext(editorcontrol, wide);
-    size_t from = 0, to = 0;
-    uint32_t count = Finder::instance().replaceall(wide, replaced, from, to);
-    if (count == 0) {
-        MessageBoxW(nullptr, text::nomorematches, text::caption, MB_OK);
-        return;
-    }
+bool MainWindow::replacespan(Plaintext& wide, Plaintext& replaced, size_t from, size_t to) {
     // Only the span from the first match to the last one is put back: the editor's cost grows
     // with the text it takes out (under Wine with its square).
     LONG start = controlposition(wide, from), end = controlposition(wide, to);
     LONG length = controlposition(wide, wide.size() / 2);
-    LONG grown = length - (end - start) + controlposition(replaced, replaced.size() / 2);
-    wide.clear();
-    if (grown > static_cast<LONG>(notelimit)) {
+    LONG added = controlposition(replaced, replaced.size() / 2);
+    if (length - (end - start) + added > static_cast<LONG>(notelimit)) {
         // Beyond the editor's limit: nothing changes, and the user is told why.
         MessageBoxW(window, text::toolong, text::caption, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (replacesbyrebuilding(to - from, wide.size() / 2)) {
+        Plaintext whole;
+        whole.reserve(static_cast<uint32_t>(wide.size() - (to - from) * 2 + replaced.size()));
+        whole.append(wide.data(), static_cast<uint32_t>(from * 2));
+        whole.append(replaced.data(), replaced.size());
+        whole.append(wide.data() + to * 2, static_cast<uint32_t>(wide.size() - to * 2));
+        wide.clear();
+        replaced.clear();
+        takebulkresult(whole, start + added);
+    } else {
+        wide.clear();
+        putspan(start, end, replaced);
+    }
+    return true;
+}
+
+void MainWindow::replaceall() {
+    uint32_t count = 0;
+    {
+        WaitCursor waiting;
+        Plaintext wide, replaced;
+        getwidetext(editorcontrol, wide);
+        size_t from = 0, to = 0;
+        count = Finder::instance().replaceall(wide, replaced, from, to);
+        if (count != 0 && !replacespan(wide, replaced, from, to)) return;
+    }
+    if (count == 0) {
+        MessageBoxW(nullptr, text::nomorematches, text::caption, MB_OK);
         return;
     }
+    wchar_t message[64];
+    wsprintfW(message, text::replacedcount, static_cast<unsigned>(count));
+    // A notice, owned by the window as every notice but "No more matches." is.
+    MessageBoxW(window, message, text::caption, MB_OK);
+}
+
+void MainWindow::putspan(LONG start, LONG end, Plaintext& replaced) {
     const wchar_t terminator = 0;
     replaced.append(&terminator, sizeof terminator);
     // One step on the undo list: the span is selected and the new text put over the selection,
@@ -121,10 +159,6 @@ void MainWindow::replaceall() {
     SendMessageW(editorcontrol, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(replaced.data()));
     SendMessageW(editorcontrol, EM_SCROLLCARET, 0, 0);
-    wchar_t message[64];
-    wsprintfW(message, text::replacedcount, static_cast<unsigned>(count));
-    // A notice, owned by the window as every notice but "No more matches." is.
-    MessageBoxW(window, message, text::caption, MB_OK);
 }
 
 LRESULT MainWindow::onfindrequest(const FINDREPLACEW& request) {

@@ -104,6 +104,10 @@ bool Finder::ismatch(const CHARRANGE& range) const {
     return found == range.cpMin && within.chrgText.cpMax == range.cpMax;
 }
 
+void Finder::retarget(HWND editor, HWND replacement) {
+    if (target == editor) target = replacement;
+}
+
 void Finder::continuefrom(LONG position) {
     downfrom = position;
 }

@@ -36,6 +36,9 @@ public:
     CHARRANGE match() const;
     // Whether range of the editor is exactly one match of the search text and options.
     bool ismatch(const CHARRANGE& range) const;
+    // The searches that went to editor go to replacement from now on (a Replace All that made a
+    // new editor, and Undo and Redo across it).
+    void retarget(HWND editor, HWND replacement);
     // The next downward step starts at position.
     void continuefrom(LONG position);
     // The Replace dialog's replacement text (zero-terminated).

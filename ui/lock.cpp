@@ -132,26 +132,6 @@ bool MainWindow::lockable() const {
     return !note.isempty() && note.haskey();
 }
 
-void MainWindow::replaceeditor() {
-    // Emptying a long text takes the control minutes under Wine; a new control is made at once.
-    HWND old = editorcontrol;
-    // A control hands its cut or copy over to the clipboard for good as it goes, which gives
-    // the clipboard a new sequence number: the text is still the editor's own.
-    bool own = ownclipboard != 0 && GetClipboardSequenceNumber() == ownclipboard;
-    createeditor();
-    if (editorfont)
-        SendMessageW(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(editorfont.get()), FALSE);
-    SendMessageW(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    if (zoom != 100) SendMessageW(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
-    DestroyWindow(old);
-    if (own) ownclipboard = GetClipboardSequenceNumber();
-    known = false;
-    changedfrom = 0;
-    RECT client{};
-    GetClientRect(window, &client);
-    layout(client.right, client.bottom);
-}
-
 void MainWindow::lock() {
     locked = true;
     KillTimer(window, idletimer);

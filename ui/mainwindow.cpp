@@ -171,8 +171,10 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY:
         return onnotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_COMMAND:
-        if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol)
+        if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol) {
+            onhistorychange();
             return oneditorchange();
+        }
         return oncommand(LOWORD(wparam));
     case WM_INITMENUPOPUP:
         return oninitmenupopup(reinterpret_cast<HMENU>(wparam), LOWORD(lparam));

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../container/plaintext.h"
 #include "../lifecycle/document.h"
@@ -123,6 +124,13 @@ private:
     void findstep(SearchWay way);
     void replaceselection();
     void replaceall();
+    // Puts Replace All's result in place of [from, to) of wide (the editor's whole text, in code
+    // units), through a new control (takebulkresult) or over the span (putspan). False, with the
+    // user told and nothing changed, when the result would pass the editor's limit.
+    bool replacespan(Plaintext& wide, Plaintext& replaced, size_t from, size_t to);
+    // Replace All's result for a short span: the span [start, end) of the editor replaced by
+    // replaced (UTF-16LE, its terminator added here) as one undoable step, as a paste does.
+    void putspan(LONG start, LONG end, Plaintext& replaced);
     // Help.
     void onabout();
 
@@ -153,8 +161,35 @@ private:
     // ANSI code page with '?' for each character it lacks). False when the user cancels.
     bool exportbytes(Plaintext& bytes);
 
-    // The editor control (editor.cpp).
+    // The editor control (editor.cpp). makeeditor: a new control set up as the editor (with the
+    // window's font, wrapping and zoom once the first one has them), visible or hidden; the
+    // window's first one is made by createeditor.
+    HWND makeeditor(bool shown);
     void createeditor();
+    // control becomes the editor: shown on top in its place, the old one hidden (not destroyed),
+    // Find and the status bar following it.
+    void showeditor(HWND control);
+    // A new empty editor in place of the current one, with its font, wrapping, zoom and read-only
+    // state; the old one and every control of the history go.
+    void replaceeditor();
+    // Makes the editor empty without deleting its text piece by piece when the text is long
+    // (replaceeditor, which also forgets the undo history); false, with nothing done, for a
+    // short text, which the caller empties as it likes.
+    bool emptyfast();
+    // Replace All's result for a long span: wide (UTF-16LE, the whole new text) in a new control
+    // with the caret at caret, modified, and the current control kept hidden as the step Undo
+    // goes back to (at most four such steps are kept).
+    void takebulkresult(const Plaintext& wide, LONG caret);
+    // EN_CHANGE of the editor: an edit that is not Undo or Redo drops the controls after it.
+    void onhistorychange();
+    void dropcontrols(std::vector<HWND>& controls);
+    // The controls before the shown one (Undo goes back to the last) and after it (Redo), hidden;
+    // redoable counts the shown control's own steps undone since it came back, which Redo takes
+    // before it moves on.
+    std::vector<HWND> pastcontrols;
+    std::vector<HWND> futurecontrols;
+    int redoable = 0;
+    bool walkinghistory = false;
     // The control's procedure in front of the class's: sends every road to a paste to onpaste
     // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
@@ -226,8 +261,6 @@ private:
     // then shows its text as at the start) or the user cancels, which closes the window as a
     // close does. While it runs no command, drop or save question reaches the note.
     void lock();
-    // A new empty editor in place of the current one, with its font, wrapping and zoom.
-    void replaceeditor();
     // The check marks of the lock times (none for a time set outside the menu) and of capture.
     void lockmenurules(HMENU popup);
     DWORD lockseconds = 0;
