@@ -125,7 +125,7 @@ int writecarrier(const SealedNote& note, const std::string& programsource, uint3
                  const std::string& shown) {
     const std::string unchanged =
         fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
-    removestale(destination, programsource, programlength);
+    removestale(destination);
     TemporaryFile tmp(carriermode(permissionsfrom));
     return savereport(savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
                                   destination, tmp),
@@ -295,6 +295,7 @@ int runread(const Options& options) {
     }
     // The text goes into a file beside the target that takes its place only when complete;
     // natively it has no name until then, so even a killed process leaves no clear text.
+    removestale(target);
     TemporaryFile tmp(outputmode(target));
     if (!tmp.create(target)) return fail(options.output + ": cannot be created");
     if (tmp.write(output.data(), output.size()) && tmp.commit(target)) return exitok;
@@ -390,7 +391,7 @@ int runstrip(const Options& options) {
     }
     std::string target;
     if (!savetarget(out, target, code) || !distinct(path, target, code)) return code;
-    removestale(target, path, info.offset);
+    removestale(target);
     TemporaryFile tmp(carriermode(path));
     switch (saveprogram(ProgramPart::prefix(path.c_str(), info.offset), target, tmp)) {
     case CarrierWrite::ok:
@@ -425,7 +426,14 @@ int runupgrade(const Options& options) {
     if (!programpart(program, programlength, problem))
         return fail("no program to move the note onto: " + program + ": " + problem + "; " + path +
                     " is unchanged");
-    if (!programfacts(program, programlength).hushpad)
+    ProgramFacts facts = programfacts(program, programlength);
+    // A program cut short may still hold its version resource, and the carrier would no longer
+    // start.
+    if (facts.image && !facts.whole)
+        return fail(program + ": not a whole program (cut short: its headers or sections reach " +
+                    "past its " + std::to_string(programlength) + " bytes); " + path +
+                    " is unchanged");
+    if (!facts.hushpad)
         return fail(program +
                     ": not a Hushpad program (its version resource does not name Hushpad); " +
                     path + " is unchanged");
@@ -439,7 +447,7 @@ int runupgrade(const Options& options) {
     } catch (const FileEndData::FEDError&) {
         return fail(path + ": its end header could not be read again; it is unchanged");
     }
-    removestale(target, program, programlength);
+    removestale(target);
     TemporaryFile tmp(carriermode(target));
     return savereport(
         savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp),

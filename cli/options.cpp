@@ -91,9 +91,10 @@ std::string upgradehelp = std::string(
     "Usage: hushpad-cli upgrade CARRIER [--program EXE]\n"
     "Moves the note of CARRIER onto another version of Hushpad: CARRIER becomes the program EXE\n"
     "with the same encrypted note behind it, byte for byte, so it opens with the same\n"
-    "passphrase. Asks for no passphrase and decrypts nothing. EXE must be a Hushpad program (as\n"
-    "its version resource says); a carrier given as EXE is used without its note. CARRIER is\n"
-    "replaced in one step by a verified copy: on any failure it stays as it was.\n"
+    "passphrase. Asks for no passphrase and decrypts nothing. EXE must be a whole Hushpad\n"
+    "program (its headers and sections all within the file, its version resource naming\n"
+    "Hushpad); a carrier given as EXE is used without its note. CARRIER is replaced in one step\n"
+    "by a verified copy: on any failure it stays as it was.\n"
     "  --program EXE       the program to move the note onto (default: the Hushpad.exe beside\n"
     "                      hushpad-cli)\n");
 

@@ -48,6 +48,7 @@ bool TemporaryFile::moveonto(const std::string& destination) {
     }
     linked.clear();
     name.clear();
+    unmark();
     return true;
 }
 
@@ -57,4 +58,5 @@ void TemporaryFile::discard() {
     if (!linked.empty()) removefile(linked.c_str());
     linked.clear();
     name.clear();
+    unmark();
 }

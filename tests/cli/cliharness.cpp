@@ -465,32 +465,45 @@ std::string versionedprogram(const std::vector<std::pair<std::string, std::strin
     rsrc += version;
     const uint32_t rawsize = (static_cast<uint32_t>(rsrc.size()) + 0x1FF) & ~0x1FFu;
 
-    std::string image(0x200, '\0');
+    // The rest: code and data a real program would have, the same bytes in every run, as a
+    // section of its own that runs to the end of the file, as a linker lays out the last one.
+    const uint32_t headers = 0x200;
+    const uint32_t coderaw = size > headers + rawsize ? size - headers - rawsize : 0;
+    std::string image(headers, '\0');
     image[0] = 'M';
     image[1] = 'Z';
     put32(image, 0x3C, 0x40);
     image.replace(0x40, 4, std::string("PE\0\0", 4));
     put16(image, 0x44, 0x14C);  // i386
-    put16(image, 0x46, 1);      // one section
+    put16(image, 0x46, 2);      // two sections
     put16(image, 0x54, 0xE0);   // optional header size
     put16(image, 0x56, 0x0102);
     const size_t optional = 0x58;
     put16(image, optional, 0x10B);  // PE32
+    put32(image, optional + 60, headers);
     put32(image, optional + 92, 16);
     put32(image, optional + 96 + 16, 0x1000);
     put32(image, optional + 96 + 20, static_cast<uint32_t>(rsrc.size()));
-    const size_t section = optional + 0xE0;
-    image.replace(section, 8, std::string(".rsrc\0\0\0", 8));
-    put32(image, section + 8, static_cast<uint32_t>(rsrc.size()));
-    put32(image, section + 12, 0x1000);
-    put32(image, section + 16, rawsize);
-    put32(image, section + 20, 0x200);
-    put32(image, section + 36, 0x40000040);
+    struct Section {
+        const char* name;
+        uint32_t virtualsize, address, rawsize, rawoffset, characteristics;
+    } sections[] = {
+        {".rsrc", static_cast<uint32_t>(rsrc.size()), 0x1000, rawsize, headers, 0x40000040},
+        {".text", coderaw, 0x1000 + ((rawsize + 0xFFF) & ~0xFFFu), coderaw, headers + rawsize,
+         0x60000020},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = optional + 0xE0 + 40 * i;
+        image.replace(at, 8, std::string(sections[i].name, 5) + std::string(3, '\0'));
+        put32(image, at + 8, sections[i].virtualsize);
+        put32(image, at + 12, sections[i].address);
+        put32(image, at + 16, sections[i].rawsize);
+        put32(image, at + 20, sections[i].rawoffset);
+        put32(image, at + 36, sections[i].characteristics);
+    }
     rsrc.resize(rawsize, '\0');
     image += rsrc;
-    // The rest: code and data a real program would have, the same bytes in every run.
-    std::string filler = fakeprogram(size > image.size() ? size - image.size() + 2 : 2);
-    image += filler.substr(2);
+    image += fakeprogram(coderaw + 2).substr(2);
     return image;
 }
 

@@ -109,9 +109,10 @@ protected:
     std::string programbytes;
 };
 
-// A PE image as a resource compiler and linker lay one out, with one resource section holding a
-// version resource of these strings (name, value), padded with filler to size bytes: a stand-in
-// for a Hushpad program that the tool judges by its version resource as it judges the real one.
+// A PE image as a resource compiler and linker lay one out, with a resource section holding a
+// version resource of these strings (name, value) and a code section of filler whose raw data
+// ends where the file does, at size bytes: a stand-in for a Hushpad program that the tool judges
+// by its headers and version resource as it judges the real one.
 std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
                              uint32_t size = 24576);
 // The Hushpad program of the carrier tests: the Hushpad.exe this build made (HUSHPAD_EXE) when
