@@ -117,19 +117,38 @@ int savereport(CarrierWrite result, const std::string& shown, const std::string&
                 " (in use by another program, or no permission); it is unchanged");
 }
 
+// True when a save that gave result through tmp met a destination changed since before: its
+// guard refused the replacement, or a step failed because another program had changed it (write
+// and passwd copy the program part from the carrier itself).
+bool changedmeanwhile(CarrierWrite result, const TemporaryFile& tmp, const std::string& destination,
+                      const FileStamp& before) {
+    return tmp.destinationchanged() ||
+           (result != CarrierWrite::ok && before.valid && !stillstamped(destination, before));
+}
+
+// The words for a save that found its destination changed since it was read.
+int changedreport(const std::string& shown) {
+    return fail(shown + " changed after hushpad-cli read it (another program saved, replaced or " +
+                "removed it); it is left as it is now, and nothing was saved");
+}
+
 // Writes the first programlength bytes of programsource and the note behind them as destination
 // (its links already followed), through the container's save road with a temporary file in
-// destination's folder. shown is destination as the user named it.
+// destination's folder, provided destination is still what before says. shown is destination
+// as the user named it.
 int writecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
                  const std::string& permissionsfrom, const std::string& destination,
-                 const std::string& shown) {
+                 const std::string& shown, const FileStamp& before) {
     const std::string unchanged =
         fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
     removestale(destination);
     TemporaryFile tmp(carriermode(permissionsfrom));
-    return savereport(savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
-                                  destination, tmp),
-                      shown, unchanged);
+    tmp.guard(before);
+    CarrierWrite result = savecarrier(
+        note, ProgramPart::prefix(programsource.c_str(), programlength), destination, tmp);
+    return changedmeanwhile(result, tmp, destination, before)
+               ? changedreport(shown)
+               : savereport(result, shown, unchanged);
 }
 
 // The program lines of info: what the version resource says and the digest of the bare
@@ -313,6 +332,8 @@ int runwrite(const Options& options) {
     std::string target;
     if (!savetarget(path, target, code)) return code;
     if (!options.input.empty() && !distinct(options.input, path, code)) return code;
+    // Before the carrier is read, so that whatever changes it afterwards shows at the save.
+    const FileStamp before = stampfile(target);
     SealedNote note;
     CarrierInfo info;
     std::string kind;
@@ -354,7 +375,8 @@ int runwrite(const Options& options) {
     note.settext(text);
     if (options.readonly) note.setreadonly(true);
     return writecarrier(note, program, programlength,
-                        info.state == CarrierState::note ? target : std::string(), target, path);
+                        info.state == CarrierState::note ? target : std::string(), target, path,
+                        before);
 }
 
 int runpasswd(const Options& options) {
@@ -364,6 +386,7 @@ int runpasswd(const Options& options) {
     int code;
     std::string target;
     if (!savetarget(path, target, code)) return code;
+    const FileStamp before = stampfile(target);
     if (!loadnote(target, note, info, code)) return code;
     if (note.isempty())
         return fail(path + " holds an empty note: there is nothing to encrypt anew");
@@ -372,7 +395,7 @@ int runpasswd(const Options& options) {
     if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
     if (!setnewkey(options, note, code)) return code;
     note.settext(text);
-    return writecarrier(note, target, info.offset, target, target, path);
+    return writecarrier(note, target, info.offset, target, target, path, before);
 }
 
 int runstrip(const Options& options) {
@@ -414,6 +437,7 @@ int runupgrade(const Options& options) {
     int code;
     std::string target;
     if (!savetarget(path, target, code)) return code;
+    const FileStamp before = stampfile(target);
     SealedNote note;
     CarrierInfo info;
     if (!loadnote(target, note, info, code)) return code;
@@ -449,7 +473,10 @@ int runupgrade(const Options& options) {
     }
     removestale(target);
     TemporaryFile tmp(carriermode(target));
-    return savereport(
-        savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp),
-        path, "; " + path + " is unchanged");
+    tmp.guard(before);
+    CarrierWrite result =
+        savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp);
+    return changedmeanwhile(result, tmp, target, before)
+               ? changedreport(path)
+               : savereport(result, path, "; " + path + " is unchanged");
 }

@@ -285,6 +285,16 @@ std::string programfolder() {
     return self.substr(0, dirpartsize(self));
 }
 
+bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written) {
+    struct stat status;
+    exists = ::stat(path.c_str(), &status) == 0;
+    if (!exists) return errno == ENOENT || errno == ENOTDIR;
+    size = static_cast<uint64_t>(status.st_size);
+    written = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+              static_cast<uint64_t>(status.st_mtim.tv_nsec);
+    return true;
+}
+
 unsigned carriermode(const std::string& from) {
     struct stat status;
     mode_t mode = 0755;

@@ -238,6 +238,19 @@ std::string programfolder() {
     return std::string(path, dirpartsize(std::string(path, n)));
 }
 
+bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    exists = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
+    if (!exists) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    written = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+              data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
 unsigned carriermode(const std::string&) {
     return 0;
 }

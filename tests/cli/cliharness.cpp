@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ CliResult runcli(const CliRun& run) {
     if (!run.input.empty())
         WriteFile(writeend, run.input.data(), static_cast<DWORD>(run.input.size()), &written,
                   nullptr);
-    CloseHandle(writeend);
+    if (!run.between) CloseHandle(writeend);
 
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -231,6 +232,21 @@ CliResult runcli(const CliRun& run) {
     // Without a console the tool has no terminal to prompt on, as in a script.
     if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                        nullptr, &startup, &process)) {
+        if (run.between) {
+            // Read once nothing is left in the pipe, or the tool gave up on it.
+            DWORD left = 1;
+            for (int waited = 0; waited < 10000 && left > 0 &&
+                                 WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0;
+                 ++waited) {
+                if (!PeekNamedPipe(readend, nullptr, 0, nullptr, &left, nullptr)) break;
+                if (left > 0) Sleep(1);
+            }
+            run.between();
+            if (!run.later.empty())
+                WriteFile(writeend, run.later.data(), static_cast<DWORD>(run.later.size()),
+                          &written, nullptr);
+            CloseHandle(writeend);
+        }
         if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
             TerminateProcess(process.hProcess, 99);
             WaitForSingleObject(process.hProcess, 5000);
@@ -242,6 +258,7 @@ CliResult runcli(const CliRun& run) {
         CloseHandle(process.hThread);
     } else {
         result.code = 127;
+        if (run.between) CloseHandle(writeend);
     }
     CloseHandle(readend);
     result.out = slurp(out);
@@ -255,14 +272,32 @@ CliResult runcli(const CliRun& run) {
 
 namespace {
 
-void feed(int fd, const std::string& bytes) {
+void put(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+}
+
+void feed(int fd, const std::string& bytes) {
+    put(fd, bytes);
     ::close(fd);
+}
+
+// Waits until the child has read everything written into the pipe fd, or has ended (it is left
+// unreaped for the caller), for ten seconds at most.
+void drained(int fd, pid_t child) {
+    for (int waited = 0; waited < 10000; ++waited) {
+        int left = 0;
+        siginfo_t ended = {};
+        if (ioctl(fd, FIONREAD, &left) != 0 || left == 0) return;
+        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == child)
+            return;
+        usleep(1000);
+    }
 }
 
 }  // namespace
@@ -317,13 +352,24 @@ CliResult runcli(const CliRun& run) {
     close(input[0]);
     if (run.hasfd3) close(extra[0]);
     // Small inputs fit the pipe; larger ones would need the reader, so feed them after the start.
-    feed(input[1], run.input);
+    if (run.between) {
+        put(input[1], run.input);
+        drained(input[1], child);
+        run.between();
+        feed(input[1], run.later);
+    } else {
+        feed(input[1], run.input);
+    }
     if (run.hasfd3) feed(extra[1], run.fd3);
     int status = 0;
-    bool ended = false;
+    bool ended = false, acted = false;
     for (int waited = 0; child > 0 && !ended && waited < 6000; ++waited) {
         pid_t got = waitpid(child, &status, WNOHANG | WUNTRACED);
-        if (got == child && WIFSTOPPED(status)) {
+        if (got == child && WIFSTOPPED(status) && run.onstop) {
+            if (!acted) run.onstop();
+            acted = true;
+            kill(child, SIGCONT);
+        } else if (got == child && WIFSTOPPED(status)) {
             result.killed = true;
             kill(child, SIGKILL);
         } else if (got == child) {
