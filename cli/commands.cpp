@@ -68,25 +68,26 @@ std::string passphraseprompt(const std::string& path) {
     return "Passphrase for " + path + ": ";
 }
 
-// Asks for the passphrase of a loaded note and checks it; false after reporting.
+// Asks for the passphrase of a loaded note and checks its forms in turn, one key and one check
+// each; on true the note holds the key of the form that opened it. False after reporting.
 bool unlock(const Options& options, const std::string& path, SealedNote& note, int& code) {
-    PassphraseSource source(options.passphrasefd, options.codepage);
-    Plaintext passphrase;
+    PassphraseSource source(options.passphrasefd, options.codepage, options.codepagenamed);
+    PassphraseForms forms;
     std::string error;
-    if (!source.ask(passphraseprompt(path).c_str(), passphrase, error)) {
+    if (!source.askopening(passphraseprompt(path).c_str(), forms, error)) {
         code = fail(error);
         return false;
     }
-    note.setkey(passphrase);
-    if (!note.checkkey()) {
-        code = fail("invalid passphrase", exitbadpassphrase);
-        return false;
+    for (int i = 0; i < forms.count(); ++i) {
+        note.setkey(forms[i]);
+        if (note.checkkey()) return true;
     }
-    return true;
+    code = fail("invalid passphrase", exitbadpassphrase);
+    return false;
 }
 
 bool setnewkey(const Options& options, SealedNote& note, int& code) {
-    PassphraseSource source(options.passphrasefd, options.codepage);
+    PassphraseSource source(options.passphrasefd, options.codepage, options.codepagenamed);
     Plaintext passphrase;
     std::string error;
     if (!source.asknew("New passphrase: ", "Repeat the new passphrase: ", passphrase, error)) {

@@ -37,7 +37,9 @@ const char passphrasehelp[] =
     "                      instead of asking the terminal\n"
     "  --codepage N        ANSI code page of the Windows that opens the carrier (default 950,\n"
     "                      Traditional Chinese); Hushpad derives the key from the passphrase in\n"
-    "                      that code page, so a passphrase it cannot hold is refused\n";
+    "                      that code page, so a new passphrase it cannot hold is refused.\n"
+    "                      Without it, a passphrase that does not open the note in 950 is\n"
+    "                      also tried in its exact forms in 936, 932, 949 and 1252\n";
 
 std::string infohelp = std::string(
     "Usage: hushpad-cli info CARRIER\n"
@@ -223,6 +225,7 @@ bool parseoptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.codepage = static_cast<unsigned>(number);
+            options.codepagenamed = true;
         }
     }
     if (options.paths.size() != entry->paths) {
