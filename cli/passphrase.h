@@ -11,7 +11,8 @@
 // code-page bytes with their zero byte, as tocodepage gives them, no two alike. Wiped with it.
 class PassphraseForms {
 public:
-    static constexpr int most = 5;
+    // The first form and one for each common code page.
+    static constexpr int most = 6;
     int count() const { return n; }
     const Plaintext& operator[](int i) const { return forms[i]; }
     // Adds form unless an equal one is there already.
