@@ -68,25 +68,26 @@ std::string passphraseprompt(const std::string& path) {
     return "Passphrase for " + path + ": ";
 }
 
-// Asks for the passphrase of a loaded note and checks it; false after reporting.
+// Asks for the passphrase of a loaded note and checks its forms in turn, one key and one check
+// each; on true the note holds the key of the form that opened it. False after reporting.
 bool unlock(const Options& options, const std::string& path, SealedNote& note, int& code) {
-    PassphraseSource source(options.passphrasefd, options.codepage);
-    Plaintext passphrase;
+    PassphraseSource source(options.passphrasefd, options.codepage, options.codepagenamed);
+    PassphraseForms forms;
     std::string error;
-    if (!source.ask(passphraseprompt(path).c_str(), passphrase, error)) {
+    if (!source.askopening(passphraseprompt(path).c_str(), forms, error)) {
         code = fail(error);
         return false;
     }
-    note.setkey(passphrase);
-    if (!note.checkkey()) {
-        code = fail("invalid passphrase", exitbadpassphrase);
-        return false;
+    for (int i = 0; i < forms.count(); ++i) {
+        note.setkey(forms[i]);
+        if (note.checkkey()) return true;
     }
-    return true;
+    code = fail("invalid passphrase", exitbadpassphrase);
+    return false;
 }
 
 bool setnewkey(const Options& options, SealedNote& note, int& code) {
-    PassphraseSource source(options.passphrasefd, options.codepage);
+    PassphraseSource source(options.passphrasefd, options.codepage, options.codepagenamed);
     Plaintext passphrase;
     std::string error;
     if (!source.asknew("New passphrase: ", "Repeat the new passphrase: ", passphrase, error)) {
@@ -117,19 +118,38 @@ int savereport(CarrierWrite result, const std::string& shown, const std::string&
                 " (in use by another program, or no permission); it is unchanged");
 }
 
+// True when a save that gave result through tmp met a destination changed since before: its
+// guard refused the replacement, or a step failed because another program had changed it (write
+// and passwd copy the program part from the carrier itself).
+bool changedmeanwhile(CarrierWrite result, const TemporaryFile& tmp, const std::string& destination,
+                      const FileStamp& before) {
+    return tmp.destinationchanged() ||
+           (result != CarrierWrite::ok && before.valid && !stillstamped(destination, before));
+}
+
+// The words for a save that found its destination changed since it was read.
+int changedreport(const std::string& shown) {
+    return fail(shown + " changed after hushpad-cli read it (another program saved, replaced or " +
+                "removed it); it is left as it is now, and nothing was saved");
+}
+
 // Writes the first programlength bytes of programsource and the note behind them as destination
 // (its links already followed), through the container's save road with a temporary file in
-// destination's folder. shown is destination as the user named it.
+// destination's folder, provided destination is still what before says. shown is destination
+// as the user named it.
 int writecarrier(const SealedNote& note, const std::string& programsource, uint32_t programlength,
                  const std::string& permissionsfrom, const std::string& destination,
-                 const std::string& shown) {
+                 const std::string& shown, const FileStamp& before) {
     const std::string unchanged =
         fileexists(destination.c_str()) ? "; " + shown + " is unchanged" : "";
-    removestale(destination, programsource, programlength);
+    removestale(destination);
     TemporaryFile tmp(carriermode(permissionsfrom));
-    return savereport(savecarrier(note, ProgramPart::prefix(programsource.c_str(), programlength),
-                                  destination, tmp),
-                      shown, unchanged);
+    tmp.guard(before);
+    CarrierWrite result = savecarrier(
+        note, ProgramPart::prefix(programsource.c_str(), programlength), destination, tmp);
+    return changedmeanwhile(result, tmp, destination, before)
+               ? changedreport(shown)
+               : savereport(result, shown, unchanged);
 }
 
 // The program lines of info: what the version resource says and the digest of the bare
@@ -295,6 +315,7 @@ int runread(const Options& options) {
     }
     // The text goes into a file beside the target that takes its place only when complete;
     // natively it has no name until then, so even a killed process leaves no clear text.
+    removestale(target);
     TemporaryFile tmp(outputmode(target));
     if (!tmp.create(target)) return fail(options.output + ": cannot be created");
     if (tmp.write(output.data(), output.size()) && tmp.commit(target)) return exitok;
@@ -312,6 +333,8 @@ int runwrite(const Options& options) {
     std::string target;
     if (!savetarget(path, target, code)) return code;
     if (!options.input.empty() && !distinct(options.input, path, code)) return code;
+    // Before the carrier is read, so that whatever changes it afterwards shows at the save.
+    const FileStamp before = stampfile(target);
     SealedNote note;
     CarrierInfo info;
     std::string kind;
@@ -353,7 +376,8 @@ int runwrite(const Options& options) {
     note.settext(text);
     if (options.readonly) note.setreadonly(true);
     return writecarrier(note, program, programlength,
-                        info.state == CarrierState::note ? target : std::string(), target, path);
+                        info.state == CarrierState::note ? target : std::string(), target, path,
+                        before);
 }
 
 int runpasswd(const Options& options) {
@@ -363,6 +387,7 @@ int runpasswd(const Options& options) {
     int code;
     std::string target;
     if (!savetarget(path, target, code)) return code;
+    const FileStamp before = stampfile(target);
     if (!loadnote(target, note, info, code)) return code;
     if (note.isempty())
         return fail(path + " holds an empty note: there is nothing to encrypt anew");
@@ -371,7 +396,7 @@ int runpasswd(const Options& options) {
     if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
     if (!setnewkey(options, note, code)) return code;
     note.settext(text);
-    return writecarrier(note, target, info.offset, target, target, path);
+    return writecarrier(note, target, info.offset, target, target, path, before);
 }
 
 int runstrip(const Options& options) {
@@ -390,7 +415,7 @@ int runstrip(const Options& options) {
     }
     std::string target;
     if (!savetarget(out, target, code) || !distinct(path, target, code)) return code;
-    removestale(target, path, info.offset);
+    removestale(target);
     TemporaryFile tmp(carriermode(path));
     switch (saveprogram(ProgramPart::prefix(path.c_str(), info.offset), target, tmp)) {
     case CarrierWrite::ok:
@@ -413,6 +438,7 @@ int runupgrade(const Options& options) {
     int code;
     std::string target;
     if (!savetarget(path, target, code)) return code;
+    const FileStamp before = stampfile(target);
     SealedNote note;
     CarrierInfo info;
     if (!loadnote(target, note, info, code)) return code;
@@ -425,7 +451,14 @@ int runupgrade(const Options& options) {
     if (!programpart(program, programlength, problem))
         return fail("no program to move the note onto: " + program + ": " + problem + "; " + path +
                     " is unchanged");
-    if (!programfacts(program, programlength).hushpad)
+    ProgramFacts facts = programfacts(program, programlength);
+    // A program cut short may still hold its version resource, and the carrier would no longer
+    // start.
+    if (facts.image && !facts.whole)
+        return fail(program + ": not a whole program (cut short: its headers or sections reach " +
+                    "past its " + std::to_string(programlength) + " bytes); " + path +
+                    " is unchanged");
+    if (!facts.hushpad)
         return fail(program +
                     ": not a Hushpad program (its version resource does not name Hushpad); " +
                     path + " is unchanged");
@@ -439,9 +472,12 @@ int runupgrade(const Options& options) {
     } catch (const FileEndData::FEDError&) {
         return fail(path + ": its end header could not be read again; it is unchanged");
     }
-    removestale(target, program, programlength);
+    removestale(target);
     TemporaryFile tmp(carriermode(target));
-    return savereport(
-        savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp),
-        path, "; " + path + " is unchanged");
+    tmp.guard(before);
+    CarrierWrite result =
+        savetrailer(trailer, ProgramPart::prefix(program.c_str(), programlength), target, tmp);
+    return changedmeanwhile(result, tmp, target, before)
+               ? changedreport(path)
+               : savereport(result, path, "; " + path + " is unchanged");
 }

@@ -37,7 +37,9 @@ const char passphrasehelp[] =
     "                      instead of asking the terminal\n"
     "  --codepage N        ANSI code page of the Windows that opens the carrier (default 950,\n"
     "                      Traditional Chinese); Hushpad derives the key from the passphrase in\n"
-    "                      that code page, so a passphrase it cannot hold is refused\n";
+    "                      that code page, so a new passphrase it cannot hold is refused.\n"
+    "                      Without it, a passphrase that does not open the note in 950 is\n"
+    "                      also tried in its exact forms in 936, 932, 949 and 1252\n";
 
 std::string infohelp = std::string(
     "Usage: hushpad-cli info CARRIER\n"
@@ -91,9 +93,10 @@ std::string upgradehelp = std::string(
     "Usage: hushpad-cli upgrade CARRIER [--program EXE]\n"
     "Moves the note of CARRIER onto another version of Hushpad: CARRIER becomes the program EXE\n"
     "with the same encrypted note behind it, byte for byte, so it opens with the same\n"
-    "passphrase. Asks for no passphrase and decrypts nothing. EXE must be a Hushpad program (as\n"
-    "its version resource says); a carrier given as EXE is used without its note. CARRIER is\n"
-    "replaced in one step by a verified copy: on any failure it stays as it was.\n"
+    "passphrase. Asks for no passphrase and decrypts nothing. EXE must be a whole Hushpad\n"
+    "program (its headers and sections all within the file, its version resource naming\n"
+    "Hushpad); a carrier given as EXE is used without its note. CARRIER is replaced in one step\n"
+    "by a verified copy: on any failure it stays as it was.\n"
     "  --program EXE       the program to move the note onto (default: the Hushpad.exe beside\n"
     "                      hushpad-cli)\n");
 
@@ -222,6 +225,7 @@ bool parseoptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.codepage = static_cast<unsigned>(number);
+            options.codepagenamed = true;
         }
     }
     if (options.paths.size() != entry->paths) {

@@ -19,6 +19,7 @@ struct Options {
     bool version = false;
     int passphrasefd = -1;  // -1: ask the terminal
     unsigned codepage = 950;
+    bool codepagenamed = false;  // --codepage given: only that code page opens a note
 };
 
 // Exit codes of the tool.

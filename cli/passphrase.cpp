@@ -27,16 +27,26 @@ void showstrength(const StrengthEstimate& e) {
                  unit[e.amount == 1 && !e.beyond ? 0 : 1]);
 }
 
+// The ANSI code pages of the Windows that carriers are most often sealed on, in the order an
+// opening tries them: Traditional and Simplified Chinese, Japanese, Korean, Western European.
+const unsigned commoncodepages[] = {950, 936, 932, 949, 1252};
+
 }  // namespace
 
-PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fresh, Plaintext& out,
-                                                    std::string& error,
-                                                    StrengthEstimate* estimate) {
-    Plaintext line;
+void PassphraseForms::add(const Plaintext& form) {
+    for (int i = 0; i < n; ++i)
+        if (Plaintext::equals(forms[i], form)) return;
+    if (n == most) return;
+    forms[n].append(form.data(), form.size());
+    ++n;
+}
+
+PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaintext& line,
+                                                      std::string& error) {
     if (fd < 0) {
         switch (askterminal(prompt, line)) {
         case TerminalRead::ok:
-            break;
+            return Answer::ok;
         case TerminalRead::noterminal:
             error = "no terminal to ask for the passphrase (use --passphrase-fd N in scripts)";
             return Answer::failed;
@@ -44,18 +54,23 @@ PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fre
             error = "could not read the passphrase from the terminal";
             return Answer::failed;
         }
-    } else {
-        switch (readline(fd, line)) {
-        case LineRead::line:
-            break;
-        case LineRead::end:
-            error = "descriptor " + std::to_string(fd) + " ended before the passphrase";
-            return Answer::failed;
-        case LineRead::failed:
-            error = "could not read the passphrase from descriptor " + std::to_string(fd);
-            return Answer::failed;
-        }
+        return Answer::failed;
     }
+    switch (readline(fd, line)) {
+    case LineRead::line:
+        return Answer::ok;
+    case LineRead::end:
+        error = "descriptor " + std::to_string(fd) + " ended before the passphrase";
+        return Answer::failed;
+    case LineRead::failed:
+        error = "could not read the passphrase from descriptor " + std::to_string(fd);
+        return Answer::failed;
+    }
+    return Answer::failed;
+}
+
+PassphraseSource::Answer PassphraseSource::convert(const Plaintext& line, bool fresh,
+                                                   Plaintext& out, std::string& error) {
     switch (tocodepage(line, codepage, fresh, out)) {
     case Conversion::ok:
         if (fresh && out.size() <= 1) {
@@ -63,7 +78,6 @@ PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fre
             error = "the new passphrase is empty";
             return Answer::refused;
         }
-        if (estimate) *estimate = estimatestrengthutf8(line.data(), line.size());
         return Answer::ok;
     case Conversion::notutf8:
         error = "the passphrase is not valid UTF-8";
@@ -81,8 +95,18 @@ PassphraseSource::Answer PassphraseSource::question(const char* prompt, bool fre
     return Answer::failed;
 }
 
-bool PassphraseSource::ask(const char* prompt, Plaintext& out, std::string& error) {
-    return question(prompt, false, out, error) == Answer::ok;
+bool PassphraseSource::askopening(const char* prompt, PassphraseForms& forms, std::string& error) {
+    Plaintext line, form;
+    if (readanswer(prompt, line, error) != Answer::ok ||
+        convert(line, false, form, error) != Answer::ok)
+        return false;
+    forms.add(form);
+    if (named) return true;
+    for (unsigned other : commoncodepages) {
+        // A code page this system cannot convert to, or that lacks a character, gives no form.
+        if (tocodepage(line, other, true, form) == Conversion::ok) forms.add(form);
+    }
+    return true;
 }
 
 bool PassphraseSource::asknew(const char* prompt, const char* repeat, Plaintext& out,
@@ -90,15 +114,21 @@ bool PassphraseSource::asknew(const char* prompt, const char* repeat, Plaintext&
     StrengthEstimate strength;
     for (;;) {
         error.clear();
-        Answer first = question(prompt, true, out, error, fd < 0 ? &strength : nullptr);
-        if (first == Answer::ok) break;
+        Plaintext line;
+        Answer first = readanswer(prompt, line, error);
+        if (first == Answer::ok) first = convert(line, true, out, error);
+        if (first == Answer::ok) {
+            if (fd < 0) strength = estimatestrengthutf8(line.data(), line.size());
+            break;
+        }
         if (first == Answer::failed || fd >= 0) return false;
         // On a terminal the person can simply type another one.
         std::fprintf(stderr, "hushpad-cli: %s\n", error.c_str());
     }
     if (fd < 0) showstrength(strength);
-    Plaintext second;
-    if (question(repeat, true, second, error) != Answer::ok || !Plaintext::equals(out, second)) {
+    Plaintext line, second;
+    if (readanswer(repeat, line, error) != Answer::ok ||
+        convert(line, true, second, error) != Answer::ok || !Plaintext::equals(out, second)) {
         if (error.empty()) error = "passphrases don't match";
         out.clear();
         return false;

@@ -7,18 +7,39 @@
 #include "plaintext.h"
 #include "strength.h"
 
+// The forms of one passphrase that may open a note, in the order to try them: each the
+// code-page bytes with their zero byte, as tocodepage gives them, no two alike. Wiped with it.
+class PassphraseForms {
+public:
+    // The first form and one for each common code page.
+    static constexpr int most = 6;
+    int count() const { return n; }
+    const Plaintext& operator[](int i) const { return forms[i]; }
+    // Adds form unless an equal one is there already.
+    void add(const Plaintext& form);
+
+private:
+    Plaintext forms[most];
+    int n = 0;
+};
+
 class PassphraseSource {
 public:
     // fd -1 asks the terminal; otherwise lines are read from fd, as UTF-8 on every platform.
-    // codepage is the ANSI code page of the Windows that opens the carrier.
-    PassphraseSource(int fd, unsigned codepage) : fd(fd), codepage(codepage) {}
+    // codepage is the ANSI code page of the Windows that opens the carrier; named says the user
+    // gave it (--codepage). Unnamed it is 950, Traditional Chinese, for a new passphrase, and
+    // an opening one may take the forms of the other common code pages as well.
+    PassphraseSource(int fd, unsigned codepage, bool named)
+        : fd(fd), codepage(codepage), named(named) {}
 
-    // Asks for the passphrase of an existing carrier. On true, out holds the answer in the code
-    // page with its zero byte, as the program's passphrase dialog would have filled it; a
-    // character the code page cannot hold is converted as older versions did (see tocodepage),
-    // so every carrier they sealed still opens. On false, error says why (no terminal, the
-    // descriptor ran out, not UTF-8) and out is empty.
-    bool ask(const char* prompt, Plaintext& out, std::string& error);
+    // Asks for the passphrase of an existing carrier once and gives the forms to try against
+    // it. First the answer in the code page, a character it cannot hold converted as older
+    // versions did (see tocodepage), so every carrier they sealed still opens. Then, unless the
+    // code page was named, its exact forms in code pages 950, 936, 932, 949 and 1252, in that
+    // order, each only where every character converts exactly: a note sealed on a Windows of
+    // another of those code pages opens with what its owner typed there. On false, error says
+    // why (no terminal, the descriptor ran out, not UTF-8) and forms is empty.
+    bool askopening(const char* prompt, PassphraseForms& forms, std::string& error);
 
     // Asks for a new passphrase twice. Refused: an empty one, and one with a character the code
     // page cannot hold exactly, since a dialog would store it as another byte; on a terminal the
@@ -31,12 +52,14 @@ public:
 
 private:
     enum class Answer { ok, refused, failed };
-    // One question; refused: a well-read answer that the conversion or the emptiness check
-    // turned down (error says why), failed: no answer could be read. On ok, estimate (when
-    // given) receives the answer's strength.
-    Answer question(const char* prompt, bool fresh, Plaintext& out, std::string& error,
-                    StrengthEstimate* estimate = nullptr);
+    // Reads one answer as UTF-8 into line; failed (error says why) when none could be read.
+    Answer readanswer(const char* prompt, Plaintext& line, std::string& error);
+    // line in the code page, exact or not (tocodepage); refused: a well-read answer that the
+    // conversion or the emptiness check of a new one turned down (error says why), failed: the
+    // code page is not available.
+    Answer convert(const Plaintext& line, bool fresh, Plaintext& out, std::string& error);
 
     int fd;
     unsigned codepage;
+    bool named;
 };

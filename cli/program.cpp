@@ -73,36 +73,68 @@ bool resourceentry(Image& image, uint32_t base, uint32_t dir, uint32_t id, uint3
     return false;
 }
 
-// The VS_VERSIONINFO block as raw bytes: RT_VERSION (16), then any name and any language.
-bool versionblock(Image& image, std::vector<unsigned char>& block) {
+// What the headers say of an image: its sections, where its resources are, and whether all it
+// names lies within its bytes.
+struct Layout {
+    std::vector<Section> sections;
+    uint32_t resourcerva = 0;
+    bool whole = false;
+};
+
+// The headers and the section table of a PE image; false for bytes that are not one (no MZ and
+// PE signature, or headers that cannot be read).
+bool readlayout(Image& image, uint32_t length, Layout& layout) {
     unsigned char dos[64];
     if (!image.get(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
     uint32_t pe = dec32le(dos + 0x3C);
     unsigned char head[24];
     if (!image.get(pe, head, sizeof head) || std::memcmp(head, "PE\0\0", 4) != 0) return false;
     uint32_t count = head[6] | head[7] << 8;
+    uint32_t symbols = dec32le(head + 12), symbolcount = dec32le(head + 16);
     uint32_t optionalsize = head[20] | head[21] << 8;
     uint32_t optional = pe + 24;
-    uint32_t magic, directories;
-    if (!image.u16(optional, magic)) return false;
+    uint32_t magic, directories, headersize;
+    if (!image.u16(optional, magic) || !image.u32(optional + 60, headersize)) return false;
     // PE32 and PE32+ differ in where the data directories start.
     uint32_t dirs = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
     if (dirs == 0 || !image.u32(optional + dirs - 4, directories) || directories < 3 ||
         dirs + 8 * 3 > optionalsize)
         return false;
-    uint32_t resourcerva, resourcesize;
-    if (!image.u32(optional + dirs + 16, resourcerva) ||
-        !image.u32(optional + dirs + 20, resourcesize) || resourcerva == 0)
-        return false;
-    std::vector<Section> sections;
+    if (!image.u32(optional + dirs + 16, layout.resourcerva)) return false;
     uint32_t table = optional + optionalsize;
     for (uint32_t i = 0; i < count && i < 96; ++i) {
         unsigned char s[40];
-        if (!image.get(table + 40 * i, s, sizeof s)) return false;
-        sections.push_back({dec32le(s + 12), dec32le(s + 8), dec32le(s + 16), dec32le(s + 20)});
+        if (!image.get(table + 40 * i, s, sizeof s)) return true;
+        layout.sections.push_back(
+            {dec32le(s + 12), dec32le(s + 8), dec32le(s + 16), dec32le(s + 20)});
     }
+    // The loader refuses an image whose headers or sections reach past the end of the file ("not
+    // a valid Win32 application"); a program cut short in its last section still has a sound
+    // version resource, so only this tells it from a whole one.
+    auto within = [length](uint64_t at, uint64_t n) { return at + n <= length; };
+    bool whole = count <= 96 && within(table, 40ull * count) &&
+                 headersize >= table + 40ull * count && within(0, headersize);
+    for (const Section& s : layout.sections)
+        whole = whole && (s.rawsize == 0 || within(s.rawoffset, s.rawsize));
+    // The COFF symbol table with its string table's length word, and the certificate table (its
+    // directory holds a file offset, not an address), where an image has them.
+    if (symbols != 0) whole = whole && within(symbols, 18ull * symbolcount + 4);
+    uint32_t certificates = 0, certificatesize = 0;
+    if (directories > 4 && dirs + 8 * 5 <= optionalsize &&
+        (!image.u32(optional + dirs + 32, certificates) ||
+         !image.u32(optional + dirs + 36, certificatesize)))
+        whole = false;
+    if (certificates != 0) whole = whole && within(certificates, certificatesize);
+    layout.whole = whole;
+    return true;
+}
+
+// The VS_VERSIONINFO block as raw bytes: RT_VERSION (16), then any name and any language.
+bool versionblock(Image& image, const Layout& layout, std::vector<unsigned char>& block) {
+    const std::vector<Section>& sections = layout.sections;
     uint32_t base;
-    if (!fileoffset(sections, resourcerva, 16, base)) return false;
+    if (layout.resourcerva == 0 || !fileoffset(sections, layout.resourcerva, 16, base))
+        return false;
     uint32_t entry = 0;
     // Type, name, language: the high bit marks a subdirectory, which the first two must be.
     if (!resourceentry(image, base, 0, 16, entry) || !(entry & 0x80000000u)) return false;
@@ -191,8 +223,12 @@ bool node(const std::vector<unsigned char>& b, uint32_t at, uint32_t end, Node& 
 ProgramFacts programfacts(const std::string& path, uint32_t length) {
     ProgramFacts facts;
     Image image(path, length);
+    Layout layout;
+    if (!readlayout(image, length, layout)) return facts;
+    facts.image = true;
+    facts.whole = layout.whole;
     std::vector<unsigned char> b;
-    if (!versionblock(image, b)) return facts;
+    if (!versionblock(image, layout, b)) return facts;
     Node root;
     uint32_t size = static_cast<uint32_t>(b.size());
     if (!node(b, 0, size, root) || root.key != "VS_VERSION_INFO") return facts;

@@ -7,6 +7,11 @@
 #include <string>
 
 struct ProgramFacts {
+    // The bytes start as a PE image does: an MZ header pointing to a PE signature and headers.
+    bool image = false;
+    // A PE image with nothing cut short: its headers, the raw data of every section, and the
+    // symbol and certificate tables where it has them, all lie within the bytes given.
+    bool whole = false;
     // The version resource names Hushpad as its resource script does: ProductName and
     // InternalName "Hushpad", OriginalFilename "Hushpad.exe".
     bool hushpad = false;
@@ -14,9 +19,11 @@ struct ProgramFacts {
     std::string productversion;  // ProductVersion as UTF-8; empty when there is none
 };
 
-// Reads the version resource of the program held in the first length bytes of path (a PE
-// image). Anything that is not a PE image with a sound version resource gives facts with
-// hushpad false and no versions; only bytes inside the PE's own bounds are trusted.
+// Reads the headers and the version resource of the program held in the first length bytes of
+// path (a PE image). Anything that is not a PE image with a sound version resource gives facts
+// with hushpad false and no versions; only bytes inside the PE's own bounds are trusted. The
+// facts of a longer prefix of the same bytes are never less: what is whole or Hushpad's in the
+// first n bytes is so in any more of them.
 ProgramFacts programfacts(const std::string& path, uint32_t length);
 
 // The SHA-256 of the first length bytes of path, in lower-case hex; false when they cannot all

@@ -86,11 +86,38 @@ bool samefile(const std::string& a, const std::string& b);
 // is. False when the links loop or one cannot be read.
 bool resolvelinks(const std::string& path, std::string& resolved);
 
+// What a file was when the tool read it: whether it existed, its size, its last-write time and
+// the SHA-256 of its last bytes (a carrier's trailer with its end header), so that a save can
+// tell a carrier that another program saved or replaced meanwhile from the one it read.
+struct FileStamp {
+    bool valid = false;  // false: the file could not be examined, and matches nothing
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t written = 0;  // the last-write time, in the system's own units
+    uint32_t tail = 0;     // how many bytes at the end the digest covers
+    unsigned char digest[32] = {};
+};
+
+// The size and last-write time of path, links followed: false when it exists but cannot be
+// examined; exists false (and true returned) when nothing has that name.
+bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written);
+
+// Stamps path as it is now. The digest covers the trailer its end header announces, or its last
+// eight bytes when there is none (the whole file when it is shorter). Portable, in
+// temporaryfile.cpp.
+FileStamp stampfile(const std::string& path);
+// True when path is still what stamp says, its last stamp.tail bytes included; never for an
+// invalid stamp, or when path can no longer be examined.
+bool stillstamped(const std::string& path, const FileStamp& stamp);
+
 // The temporary file of a save beside its destination, in the same folder so that the final
 // replacement is one rename. Natively it is made with O_TMPFILE where the file system allows:
 // it has no name until it is complete, so a killed process leaves nothing. Elsewhere it is
-// named .hushpad-cli-XXXXXXXX.tmp (a pattern only this tool makes) and, natively, holds an
-// exclusive lock while in use, so that removestale can tell a stale one from a save under way.
+// named .hushpad-cli-XXXXXXXX.tmp (a pattern only this tool makes). While a process has it in
+// use it is marked as such, from before it has a name until it has replaced its destination or
+// is gone, so that removestale can tell a stale one from a save under way: natively by an
+// exclusive flock on the file, on Windows (where the container's exclusive opens rule out
+// holding the file open) by a named mutex "Local\hushpad-cli-XXXXXXXX" of the process.
 // Destroying it without commit removes it. It is the temporary the tool hands the container's
 // save road (carrier.h).
 class TemporaryFile : public CarrierTemporary {
@@ -115,22 +142,35 @@ public:
     // Removes it; nothing of it remains.
     void discard() override;
 
+    // Makes commit replace its destination only while it is still what stamp says
+    // (stillstamped), checked just before the replacement; otherwise commit gives false with
+    // the destination as the other program left it, and destinationchanged says why.
+    void guard(const FileStamp& stamp) {
+        expected = stamp;
+        guarded = true;
+    }
+    bool destinationchanged() const { return changed; }
+
 private:
     // The last step of commit, once the file has a name (linked): replaces destination by it.
     bool moveonto(const std::string& destination);
+    // Lets go of the Windows mark (natively the lock goes with the descriptor).
+    void unmark();
 
     unsigned mode;
-    int fd = -1;         // natively the open file; -1 on Windows, where it is reopened by name
-    std::string name;    // what path() gives
-    std::string linked;  // its name in the folder, once it has one
+    int fd = -1;           // natively the open file; -1 on Windows, where it is reopened by name
+    void* mark = nullptr;  // on Windows the mutex that marks it in use
+    std::string name;      // what path() gives
+    std::string linked;    // its name in the folder, once it has one
+    FileStamp expected;    // what the destination must still be, when guarded
+    bool guarded = false;
+    bool changed = false;
 };
 
-// Removes the stale temporary files of saves this tool made beside destination (a killed
-// process on a file system without O_TMPFILE leaves them): only files of its own name pattern,
-// not held by a running save, that hold nothing or (a first part of) the first programlength
-// bytes of program, that is the bare program a save copies first.
-void removestale(const std::string& destination, const std::string& program,
-                 uint32_t programlength);
+// Removes the stale temporary files this tool left in destination's folder (a save or a read
+// -o killed while its file had a name): every file of its own name pattern, whatever it holds,
+// that no running process marks as in use (see TemporaryFile).
+void removestale(const std::string& destination);
 
 // The name of a temporary file of this tool in folder: folder + ".hushpad-cli-XXXXXXXX.tmp",
 // eight upper-case hex digits from the system's random generator (temporaryfile.cpp).

@@ -285,6 +285,16 @@ std::string programfolder() {
     return self.substr(0, dirpartsize(self));
 }
 
+bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written) {
+    struct stat status;
+    exists = ::stat(path.c_str(), &status) == 0;
+    if (!exists) return errno == ENOENT || errno == ENOTDIR;
+    size = static_cast<uint64_t>(status.st_size);
+    written = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+              static_cast<uint64_t>(status.st_mtim.tv_nsec);
+    return true;
+}
+
 unsigned carriermode(const std::string& from) {
     struct stat status;
     mode_t mode = 0755;
@@ -320,39 +330,14 @@ bool resolvelinks(const std::string& path, std::string& resolved) {
 
 namespace {
 
-bool readfully(int fd, unsigned char* buffer, size_t n) {
-    while (n > 0) {
-        ssize_t got = ::read(fd, buffer, n);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        buffer += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-// True when the file open as fd holds nothing but a first part of program's first length bytes.
-bool holdsprogram(int fd, const std::string& program, uint32_t length) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    // A save killed after its trailer was written holds the note behind the program: only the
-    // program part is compared.
-    uint64_t compare = static_cast<uint64_t>(status.st_size) < length
-                           ? static_cast<uint64_t>(status.st_size)
-                           : length;
-    std::string kind;
-    int source;
-    if (openregular(program, source, kind) != FileOpen::ok) return false;
-    bool same = true;
-    unsigned char mine[65536], theirs[65536];
-    for (uint64_t done = 0; same && done < compare;) {
-        size_t n = compare - done < sizeof mine ? static_cast<size_t>(compare - done) : sizeof mine;
-        same = readfully(fd, mine, n) && readfully(source, theirs, n) &&
-               std::memcmp(mine, theirs, n) == 0;
-        done += n;
-    }
-    ::close(source);
-    return same;
+// Takes the lock of a file just made as path; false when a removestale took it first and has
+// removed the name, so the file must be let go and another drawn.
+bool lockasnamed(int fd, const std::string& path) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+    struct stat mine, named;
+    return locked == 0 && ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -369,11 +354,15 @@ bool TemporaryFile::create(const std::string& destination) {
             fd = -1;
         }
     }
+    if (fd >= 0) ::flock(fd, LOCK_EX);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         std::string candidate = tooltempname(folder);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        if (fd >= 0 && lockasnamed(fd, candidate)) {
             name = linked = candidate;
+        } else if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
         } else if (errno != EEXIST) {
             break;
         }
@@ -382,8 +371,6 @@ bool TemporaryFile::create(const std::string& destination) {
         name.clear();
         return false;
     }
-    // Held until the file is closed: removestale leaves a locked file alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         discard();
         return false;
@@ -407,17 +394,24 @@ bool TemporaryFile::commit(const std::string& destination) {
         else if (errno != EEXIST)
             break;
     }
+    // The lock belongs to the open file, not to the descriptor: a duplicate keeps it while the
+    // close is checked and until the rename is done, so that no removestale takes the named file
+    // in between.
+    int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     bool closed = ::close(fd) == 0;
     fd = -1;
-    if (!closed) {
+    bool moved = false;
+    if (closed)
+        moved = moveonto(destination);
+    else
         discard();
-        return false;
-    }
-    return moveonto(destination);
+    if (held >= 0) ::close(held);
+    return moved;
 }
 
-void removestale(const std::string& destination, const std::string& program,
-                 uint32_t programlength) {
+void TemporaryFile::unmark() {}
+
+void removestale(const std::string& destination) {
     std::string folder = destination.substr(0, dirpartsize(destination));
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
@@ -426,7 +420,9 @@ void removestale(const std::string& destination, const std::string& program,
         std::string path = folder + entry->d_name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsprogram(fd, program, programlength))
+        struct stat status;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 &&
+            S_ISREG(status.st_mode))
             ::unlink(path.c_str());
         ::close(fd);
     }

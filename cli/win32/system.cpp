@@ -238,6 +238,19 @@ std::string programfolder() {
     return std::string(path, dirpartsize(std::string(path, n)));
 }
 
+bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    exists = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
+    if (!exists) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    written = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+              data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
 unsigned carriermode(const std::string&) {
     return 0;
 }
@@ -256,31 +269,11 @@ bool fileid(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     return handle && GetFileInformationByHandle(handle.get(), &info) != 0;
 }
 
-// True when path holds nothing but a first part of program's first length bytes. Opened without
-// sharing, so a file some process still uses is left alone.
-bool holdsprogram(const std::string& path, const std::string& program, uint32_t length) {
-    UniqueFile mine(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!mine) return false;
-    UniqueFile theirs(CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    bool same = theirs && GetFileInformationByHandle(mine.get(), &info) &&
-                !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                GetFileType(mine.get()) == FILE_TYPE_DISK;
-    uint64_t size =
-        same ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow : 0;
-    uint64_t compare = size < length ? size : length;
-    static unsigned char a[65536], b[65536];
-    for (uint64_t done = 0; same && done < compare;) {
-        DWORD n = compare - done < sizeof a ? static_cast<DWORD>(compare - done) : sizeof a;
-        DWORD got1 = 0, got2 = 0;
-        same = ReadFile(mine.get(), a, n, &got1, nullptr) &&
-               ReadFile(theirs.get(), b, n, &got2, nullptr) && got1 == n && got2 == n &&
-               std::memcmp(a, b, n) == 0;
-        done += n;
-    }
-    return same;
+// The name of the mutex that marks the temporary file named name (its folder aside) in use. The
+// random digits make it unique enough across folders; a clash only delays a removal.
+std::string markname(const std::string& name) {
+    std::string file = name.substr(dirpartsize(name));
+    return "Local\\hushpad-cli-" + file.substr(13, 8);
 }
 
 }  // namespace
@@ -299,22 +292,34 @@ bool resolvelinks(const std::string& path, std::string& resolved) {
 }
 
 // Windows has no file without a name, and the container opens the file by name without sharing,
-// so the temporary is named from the start and is not held open between the steps.
+// so the temporary is named from the start and is not held open between the steps: a handle
+// that could be seen by another process would also refuse the container's opens. The mark is
+// made before the file, so that the file is never without one while its save runs.
 bool TemporaryFile::create(const std::string& destination) {
     discard();
     std::string folder = destination.substr(0, dirpartsize(destination));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = tooltempname(folder);
+        UniqueHandle marked(CreateMutexA(nullptr, FALSE, markname(candidate).c_str()));
+        if (!marked) return false;
+        // Another process's file of those digits, in some folder.
+        if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
         UniqueFile made(CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (made) {
             name = linked = candidate;
+            mark = marked.release();
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
     }
     return false;
+}
+
+void TemporaryFile::unmark() {
+    if (mark) CloseHandle(static_cast<HANDLE>(mark));
+    mark = nullptr;
 }
 
 bool TemporaryFile::write(const unsigned char* data, uint32_t n) {
@@ -329,8 +334,7 @@ bool TemporaryFile::commit(const std::string& destination) {
     return moveonto(destination);
 }
 
-void removestale(const std::string& destination, const std::string& program,
-                 uint32_t programlength) {
+void removestale(const std::string& destination) {
     std::string folder = destination.substr(0, dirpartsize(destination));
     WIN32_FIND_DATAA found;
     UniqueFind search(FindFirstFileA(tooltempglob(folder).c_str(), &found));
@@ -339,7 +343,10 @@ void removestale(const std::string& destination, const std::string& program,
         if (!istooltempname(found.cFileName) ||
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
-        std::string path = folder + found.cFileName;
-        if (holdsprogram(path, program, programlength)) DeleteFileA(path.c_str());
+        // The mutex lives as long as a process holds it; any answer but "no such mutex" (one of
+        // another user's, say) leaves the file alone.
+        UniqueHandle inuse(OpenMutexA(SYNCHRONIZE, FALSE, markname(found.cFileName).c_str()));
+        if (inuse || GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+        DeleteFileA((folder + found.cFileName).c_str());
     } while (FindNextFileA(search.get(), &found));
 }

@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ CliResult runcli(const CliRun& run) {
     if (!run.input.empty())
         WriteFile(writeend, run.input.data(), static_cast<DWORD>(run.input.size()), &written,
                   nullptr);
-    CloseHandle(writeend);
+    if (!run.between) CloseHandle(writeend);
 
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -231,6 +232,21 @@ CliResult runcli(const CliRun& run) {
     // Without a console the tool has no terminal to prompt on, as in a script.
     if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                        nullptr, &startup, &process)) {
+        if (run.between) {
+            // Read once nothing is left in the pipe, or the tool gave up on it.
+            DWORD left = 1;
+            for (int waited = 0; waited < 10000 && left > 0 &&
+                                 WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0;
+                 ++waited) {
+                if (!PeekNamedPipe(readend, nullptr, 0, nullptr, &left, nullptr)) break;
+                if (left > 0) Sleep(1);
+            }
+            run.between();
+            if (!run.later.empty())
+                WriteFile(writeend, run.later.data(), static_cast<DWORD>(run.later.size()),
+                          &written, nullptr);
+            CloseHandle(writeend);
+        }
         if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
             TerminateProcess(process.hProcess, 99);
             WaitForSingleObject(process.hProcess, 5000);
@@ -242,6 +258,7 @@ CliResult runcli(const CliRun& run) {
         CloseHandle(process.hThread);
     } else {
         result.code = 127;
+        if (run.between) CloseHandle(writeend);
     }
     CloseHandle(readend);
     result.out = slurp(out);
@@ -255,14 +272,32 @@ CliResult runcli(const CliRun& run) {
 
 namespace {
 
-void feed(int fd, const std::string& bytes) {
+void put(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+}
+
+void feed(int fd, const std::string& bytes) {
+    put(fd, bytes);
     ::close(fd);
+}
+
+// Waits until the child has read everything written into the pipe fd, or has ended (it is left
+// unreaped for the caller), for ten seconds at most.
+void drained(int fd, pid_t child) {
+    for (int waited = 0; waited < 10000; ++waited) {
+        int left = 0;
+        siginfo_t ended = {};
+        if (ioctl(fd, FIONREAD, &left) != 0 || left == 0) return;
+        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == child)
+            return;
+        usleep(1000);
+    }
 }
 
 }  // namespace
@@ -317,13 +352,24 @@ CliResult runcli(const CliRun& run) {
     close(input[0]);
     if (run.hasfd3) close(extra[0]);
     // Small inputs fit the pipe; larger ones would need the reader, so feed them after the start.
-    feed(input[1], run.input);
+    if (run.between) {
+        put(input[1], run.input);
+        drained(input[1], child);
+        run.between();
+        feed(input[1], run.later);
+    } else {
+        feed(input[1], run.input);
+    }
     if (run.hasfd3) feed(extra[1], run.fd3);
     int status = 0;
-    bool ended = false;
+    bool ended = false, acted = false;
     for (int waited = 0; child > 0 && !ended && waited < 6000; ++waited) {
         pid_t got = waitpid(child, &status, WNOHANG | WUNTRACED);
-        if (got == child && WIFSTOPPED(status)) {
+        if (got == child && WIFSTOPPED(status) && run.onstop) {
+            if (!acted) run.onstop();
+            acted = true;
+            kill(child, SIGCONT);
+        } else if (got == child && WIFSTOPPED(status)) {
             result.killed = true;
             kill(child, SIGKILL);
         } else if (got == child) {
@@ -465,32 +511,45 @@ std::string versionedprogram(const std::vector<std::pair<std::string, std::strin
     rsrc += version;
     const uint32_t rawsize = (static_cast<uint32_t>(rsrc.size()) + 0x1FF) & ~0x1FFu;
 
-    std::string image(0x200, '\0');
+    // The rest: code and data a real program would have, the same bytes in every run, as a
+    // section of its own that runs to the end of the file, as a linker lays out the last one.
+    const uint32_t headers = 0x200;
+    const uint32_t coderaw = size > headers + rawsize ? size - headers - rawsize : 0;
+    std::string image(headers, '\0');
     image[0] = 'M';
     image[1] = 'Z';
     put32(image, 0x3C, 0x40);
     image.replace(0x40, 4, std::string("PE\0\0", 4));
     put16(image, 0x44, 0x14C);  // i386
-    put16(image, 0x46, 1);      // one section
+    put16(image, 0x46, 2);      // two sections
     put16(image, 0x54, 0xE0);   // optional header size
     put16(image, 0x56, 0x0102);
     const size_t optional = 0x58;
     put16(image, optional, 0x10B);  // PE32
+    put32(image, optional + 60, headers);
     put32(image, optional + 92, 16);
     put32(image, optional + 96 + 16, 0x1000);
     put32(image, optional + 96 + 20, static_cast<uint32_t>(rsrc.size()));
-    const size_t section = optional + 0xE0;
-    image.replace(section, 8, std::string(".rsrc\0\0\0", 8));
-    put32(image, section + 8, static_cast<uint32_t>(rsrc.size()));
-    put32(image, section + 12, 0x1000);
-    put32(image, section + 16, rawsize);
-    put32(image, section + 20, 0x200);
-    put32(image, section + 36, 0x40000040);
+    struct Section {
+        const char* name;
+        uint32_t virtualsize, address, rawsize, rawoffset, characteristics;
+    } sections[] = {
+        {".rsrc", static_cast<uint32_t>(rsrc.size()), 0x1000, rawsize, headers, 0x40000040},
+        {".text", coderaw, 0x1000 + ((rawsize + 0xFFF) & ~0xFFFu), coderaw, headers + rawsize,
+         0x60000020},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = optional + 0xE0 + 40 * i;
+        image.replace(at, 8, std::string(sections[i].name, 5) + std::string(3, '\0'));
+        put32(image, at + 8, sections[i].virtualsize);
+        put32(image, at + 12, sections[i].address);
+        put32(image, at + 16, sections[i].rawsize);
+        put32(image, at + 20, sections[i].rawoffset);
+        put32(image, at + 36, sections[i].characteristics);
+    }
     rsrc.resize(rawsize, '\0');
     image += rsrc;
-    // The rest: code and data a real program would have, the same bytes in every run.
-    std::string filler = fakeprogram(size > image.size() ? size - image.size() + 2 : 2);
-    image += filler.substr(2);
+    image += fakeprogram(coderaw + 2).substr(2);
     return image;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct CliRun {
     std::vector<std::string> environment;
     // The tool to run; empty: the one under test.
     std::string tool;
+    // Standard input in two parts: once the tool has read all of input, between runs in the test
+    // process, then later follows and the stream ends. The tool reads its answers a byte at a
+    // time, so half a passphrase holds it at that question: for a moment inside a command.
+    std::function<void()> between;
+    std::string later;
+    // Natively: run in the test process the first time the tool stops itself (the fault
+    // library's HUSHPAD_STOP_FSYNC or HUSHPAD_STOP_RENAME); the tool is then continued, at that
+    // stop and any later one, instead of killed.
+    std::function<void()> onstop;
 };
 
 // Runs the tool with no terminal or console (so it can never prompt the person running the
@@ -109,9 +119,10 @@ protected:
     std::string programbytes;
 };
 
-// A PE image as a resource compiler and linker lay one out, with one resource section holding a
-// version resource of these strings (name, value), padded with filler to size bytes: a stand-in
-// for a Hushpad program that the tool judges by its version resource as it judges the real one.
+// A PE image as a resource compiler and linker lay one out, with a resource section holding a
+// version resource of these strings (name, value) and a code section of filler whose raw data
+// ends where the file does, at size bytes: a stand-in for a Hushpad program that the tool judges
+// by its headers and version resource as it judges the real one.
 std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
                              uint32_t size = 24576);
 // The Hushpad program of the carrier tests: the Hushpad.exe this build made (HUSHPAD_EXE) when

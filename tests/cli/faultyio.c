@@ -2,7 +2,8 @@
  * - fsync, or close, of a descriptor whose file name contains $HUSHPAD_FAIL_FSYNC, or
  *   $HUSHPAD_FAIL_CLOSE, fails with EIO (the close still releases the descriptor, as Linux does);
  * - fsync of one whose name contains $HUSHPAD_STOP_FSYNC stops the process (SIGSTOP), so that the
- *   test can kill it right there, in the middle of a save;
+ *   test can kill it right there, in the middle of a save; so does a rename of a file whose path
+ *   contains $HUSHPAD_STOP_RENAME, just before it (a save's last step);
  * - with $HUSHPAD_NO_TMPFILE set, open with O_TMPFILE fails with EOPNOTSUPP, as on a file system
  *   without it;
  * - a read of a descriptor whose file name contains $HUSHPAD_FLIP_READ that covers the byte
@@ -41,6 +42,14 @@ int fsync(int fd) {
     }
     if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+    static int (*real)(const char*, const char*);
+    const char* part = getenv("HUSHPAD_STOP_RENAME");
+    if (part && *part && strstr(from, part)) raise(SIGSTOP);
+    if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
 }
 
 int close(int fd) {

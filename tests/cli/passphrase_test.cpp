@@ -118,6 +118,47 @@ TEST_F(PassphraseBytes, OlderCarriersOpenWithThePassphraseThatOpenedThem) {
     EXPECT_EQ(read(carrier, typed).code, 2);
 }
 
+// Regression: a note sealed on a Windows of another common code page opened only with a
+// --codepage naming it. Without one, the forms of the typed passphrase in code pages 950, 936,
+// 932, 949 and 1252 are tried in turn, and the key of the one that opens stays the note's; a
+// named code page is the only one tried.
+TEST_F(PassphraseBytes, WithoutACodePageTheCommonOnesOpenANote) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string sealedbytes;  // what that Windows's dialog handed over, before the zero
+        const char* codepage;     // that Windows's code page
+        const char* wrong;        // a code page that must not open it
+    } cases[] = {
+        {"Simplified Chinese", u8"密码", "\xC3\xDC\xC2\xEB", "936", "950"},
+        // Its form in 936 exists as well and is tried first.
+        {"Japanese", u8"パスワード", "\x83\x70\x83\x58\x83\x8F\x81\x5B\x83\x68", "932", "936"},
+        {"Korean", u8"비밀번호", "\xBA\xF1\xB9\xD0\xB9\xF8\xC8\xA3", "949", "950"},
+        {"Western European", u8"café", "caf\xE9", "1252", "936"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string carrier = path("note.exe");
+        sealcarrier(carrier, programbytes, "sealed elsewhere", keybytes(c.sealedbytes));
+        CliResult back = read(carrier, c.typed);
+        EXPECT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(back.out, "sealed elsewhere");
+        EXPECT_EQ(read(carrier, c.typed, {"--codepage", c.codepage}).code, 0);
+        CliResult wrong = read(carrier, c.typed, {"--codepage", c.wrong});
+        EXPECT_EQ(wrong.code, 2) << wrong.err;
+        EXPECT_EQ(wrong.out, "");
+
+        CliResult written = write(carrier, "written here", {c.typed});
+        EXPECT_EQ(written.code, 0) << written.err;
+        EXPECT_EQ(unseal(carrier, keybytes(c.sealedbytes)), "written here");
+        // The new passphrase takes code page 950, as on Hushpad's own Windows.
+        CliResult changed = passwd(carrier, {c.typed, u8"新密碼", u8"新密碼"});
+        EXPECT_EQ(changed.code, 0) << changed.err;
+        EXPECT_EQ(unseal(carrier, keybytes("\xB7\x73\xB1\x4B\xBD\x58")), "written here");
+        std::remove(carrier.c_str());
+    }
+}
+
 using PassphraseLines = CliTest;
 
 TEST_F(PassphraseLines, OneLinePerQuestionFromAPipe) {

@@ -299,7 +299,8 @@ TEST_F(KilledSave, LeavesNoTemporaryFile) {
 }
 
 // Where the file system has no O_TMPFILE the temporary file has a name, and a killed save leaves
-// it; the next save removes it, but never a file of the user's, whatever its name.
+// it; the next save removes it, and any other file of the tool's own name pattern that no
+// running process holds, whatever it holds, but no file of another name.
 TEST_F(KilledSave, WithoutNamelessFilesTheNextSaveRemovesTheStaleOne) {
     std::string carrier = path("note.exe");
     sealcarrier(carrier, programbytes, "old text", keybytes("old"));
@@ -307,11 +308,12 @@ TEST_F(KilledSave, WithoutNamelessFilesTheNextSaveRemovesTheStaleOne) {
     struct Bait {
         const char* name;
         std::string bytes;
+        bool kept;
     } baits[] = {
-        {".hushpad-cli-0000ABCD.tmp", "a user's own text"},
-        {".hushpad-cli-0000abcd.tmp", programbytes},  // not a name the tool makes
-        {"Hushpad-1A2B.tmp", programbytes},
-        {".hushpad-cli-0000ABCD.tmp.bak", programbytes},
+        {".hushpad-cli-0000ABCD.tmp", "a user's own text", false},
+        {".hushpad-cli-0000abcd.tmp", programbytes, true},  // not a name the tool makes
+        {"Hushpad-1A2B.tmp", programbytes, true},
+        {".hushpad-cli-0000ABCD.tmp.bak", programbytes, true},
     };
     for (const Bait& b : baits)
         writebytes(path(b.name), b.bytes);
@@ -323,7 +325,8 @@ TEST_F(KilledSave, WithoutNamelessFilesTheNextSaveRemovesTheStaleOne) {
                           "HUSHPAD_STOP_FSYNC=" + folder + "/.hushpad-cli-"};
     CliResult result = runcli(killed);
     ASSERT_TRUE(result.killed) << result.code << " " << result.err;
-    EXPECT_EQ(leftovers(folder).size(), 4u);  // the stale one and the three baits named like one
+    // The stale one and the two baits of other names; the killed save removed the third itself.
+    EXPECT_EQ(leftovers(folder).size(), 3u);
     EXPECT_EQ(unseal(carrier, keybytes("old")), "old text");
 
     CliRun next;
@@ -335,9 +338,12 @@ TEST_F(KilledSave, WithoutNamelessFilesTheNextSaveRemovesTheStaleOne) {
     EXPECT_EQ(unseal(carrier, keybytes("newer")), "old text");
     for (const Bait& b : baits) {
         SCOPED_TRACE(b.name);
-        EXPECT_TRUE(readbytes(path(b.name)) == b.bytes);
+        if (b.kept)
+            EXPECT_TRUE(readbytes(path(b.name)) == b.bytes);
+        else
+            EXPECT_FALSE(exists(path(b.name)));
     }
-    EXPECT_EQ(leftovers(folder).size(), 3u);  // the baits that match a temporary name
+    EXPECT_EQ(leftovers(folder).size(), 2u);  // the kept baits that match a temporary name
 }
 
 #endif

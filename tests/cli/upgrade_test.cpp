@@ -224,6 +224,47 @@ TEST_F(Upgrade, RefusalsLeaveEveryFileUnchanged) {
     }
 }
 
+// Regression: a Hushpad.exe cut short still held its version resource and was taken, and the
+// carrier no longer started. Whatever is missing, the headers, a section's raw data or the last
+// byte, the program is refused and the carrier stays as it was.
+TEST_F(Upgrade, RefusesAProgramThatIsNotWhole) {
+    const uint32_t size = static_cast<uint32_t>(oldprogram.size());
+    // The last section's raw data made to reach past the end of the file.
+    std::string pastend = oldprogram;
+    auto u16 = [&](uint32_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(pastend[at]) |
+                                     static_cast<unsigned char>(pastend[at + 1]) << 8);
+    };
+    const uint32_t pe = u16(0x3C);
+    const uint32_t last = pe + 24 + u16(pe + 20) + 40 * (u16(pe + 6) - 1);
+    pastend[last + 17] = static_cast<char>(pastend[last + 17] + 2);  // 512 bytes more
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"the last byte missing", oldprogram.substr(0, size - 1)},
+        {"a whole file-alignment unit missing", oldprogram.substr(0, size - 512)},
+        {"cut 4,896 bytes short (140,000 of the real 144,896)", oldprogram.substr(0, size - 4896)},
+        {"cut in half", oldprogram.substr(0, size / 2)},
+        {"cut inside the section table", oldprogram.substr(0, 0x180)},
+        {"a section past the end", pastend},
+    };
+    std::string carrier = path("note.exe");
+    writebytes(carrier, oldprogram + handmadetrailer());
+    const std::string before = readbytes(carrier);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string exe = path("cut.exe");
+        writebytes(exe, c.bytes);
+        CliResult result = runcli({"upgrade", carrier, "--program", exe});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("not a whole program"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(carrier + " is unchanged"), std::string::npos) << result.err;
+        EXPECT_TRUE(readbytes(carrier) == before);
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+}
+
 TEST_F(Upgrade, InfoShowsTheProgramVersionAndDigest) {
     std::string carrier = path("note.exe");
     writebytes(carrier, oldprogram + handmadetrailer());
