@@ -66,6 +66,11 @@ const ReplaceCase replacecases[] = {
     // Regression guard: a replacement holding the search text must not be found again.
     {"ReplacementHoldsTheText", "ab ab", "ab", "abab", false, false, "abab abab", 2},
     {"NoMatch", "天氣好", "雨", "雪", false, false, "天氣好", 0},
+    // Candidates that overlap are taken from the left, each match once.
+    {"OverlappingCandidates", "aaaaa a", "aa", "b", false, false, "bba a", 2},
+    {"MatchesAtBothEnds", "端中間端", "端", "頭", false, false, "頭中間頭", 2},
+    {"EmptyReplacement", "一-二-三", "-", "", false, false, "一二三", 2},
+    {"LongerThanTheMatch", "句。句。", "。", "（句號）", false, false, "句（句號）句（句號）", 2},
 };
 
 class ReplaceText : public UiTestWithParam<ReplaceCase> {};
