@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "options.h"
 #include "system.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
     preparestreams();

@@ -83,7 +83,7 @@ endforeach()
 function(hushpad_shipped target)
   # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
   target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
-  # No pseudo-relocations (lifecycle/runtime.cpp has the empty relocator): an import that would
+  # No pseudo-relocations (program/runtime.cpp has the empty relocator): an import that would
   # need one fails the link.
   target_link_options(${target} PRIVATE -Wl,--disable-runtime-pseudo-reloc)
   target_link_options(${target} PRIVATE -Wl,--stack=0x200000 -Wl,--dynamicbase -Wl,--nxcompat

@@ -5,6 +5,7 @@
 
 #include "carrier.h"
 #include "messages.h"
+#include "errorbox.h"
 #include "startup.h"
 
 WindowGeometry windowgeometry;
@@ -58,10 +59,7 @@ void Document::taketext(Plaintext& out) {
 }
 
 bool Document::save() {
-    if (impl->note.readonly()) {
-        showerror(text::readonlyrefused);
-        return false;
-    }
+    if (impl->note.readonly()) return false;
     return writecarrier(*this, impl->path);
 }
 

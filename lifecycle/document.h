@@ -53,8 +53,8 @@ public:
     // document loaded otherwise, or the text already taken) the note is deciphered now, and out
     // is left empty when that fails. out's former contents are wiped.
     void taketext(Plaintext& out);
-    // Refuses a read-only note with "檔案是只讀的." (nothing touched); otherwise writecarrier
-    // onto path(). Callers have sealed the text, set a key and filled windowgeometry.
+    // False for a read-only note (nothing touched); otherwise writecarrier onto path(). Callers
+    // have sealed the text, set a key and filled windowgeometry. Shows nothing.
     bool save();
     // writecarrier onto destination, whatever the read-only flag; path() := destination on
     // success, unchanged on failure.

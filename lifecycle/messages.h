@@ -3,6 +3,8 @@
 // resource scripts keep the texts of menus and dialogs.
 #pragma once
 
+#include "version.h"
+
 namespace text {
 
 // Captions: showerror's boxes and the program's questions.
@@ -10,7 +12,7 @@ inline constexpr wchar_t errorcaption[] = L"Hushpad::error";
 inline constexpr wchar_t caption[] = L"Hushpad";
 
 // The title: prefix, the name of a note without a carrier, and the read-only mark.
-inline constexpr wchar_t titleprefix[] = L"Hushpad version 1.40: ";
+inline constexpr wchar_t titleprefix[] = L"Hushpad version " HUSHPAD_VERSION_WIDE L": ";
 inline constexpr wchar_t newdocumentname[] = L"<新文件>";
 inline constexpr wchar_t readonlymark[] = L" [read-only]";
 

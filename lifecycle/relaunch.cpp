@@ -8,6 +8,7 @@
 #include "carrier.h"
 #include "handles.h"
 #include "messages.h"
+#include "errorbox.h"
 #include "startup.h"
 #include "win32/widen.h"
 

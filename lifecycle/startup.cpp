@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bytes.h"
+#include "errorbox.h"
 #include "fileenddata.h"
 #include "handles.h"
 #include "messages.h"
@@ -271,8 +272,4 @@ void parseswitches(int argc, wchar_t** argv) {
             break;
         }
     }
-}
-
-void showerror(const wchar_t* message) {
-    MessageBoxW(nullptr, message, text::errorcaption, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -1,7 +1,7 @@
 // StartupState and the process preparation: common controls, the rich-edit library, the find
-// message, the random generator, the directory for temporary copies; the two switches; and
-// showerror. The path utilities (fileexists, dirpart, tempname, freetempname) are the
-// container's, in os.h, shared with the command-line tool.
+// message, the random generator, the directory for temporary copies; and the two switches. The
+// path utilities (fileexists, dirpart, tempname, freetempname) are the container's, in os.h,
+// shared with the command-line tool; the error box is errorbox.h.
 #pragma once
 
 #include <windows.h>
@@ -39,7 +39,3 @@ void startup();
 // carries no trailer. The checks are made on the open file, which is deleted through the same
 // handle; the hand-back's erase is this same switch.
 void parseswitches(int argc, wchar_t** argv);
-
-// MessageBoxW without owner, caption "Hushpad::error", OK and exclamation icon. Works before the
-// main window exists and after it is gone.
-void showerror(const wchar_t* text);

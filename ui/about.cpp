@@ -7,6 +7,7 @@
 #include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "resource.h"
+#include "version.h"
 
 LinkShellExecute linkshellexecute = ShellExecuteExW;
 
@@ -238,6 +239,7 @@ INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
         sitelink.attach(dialog, IDC_LINKSITE, narrow(text).c_str());
         GetDlgItemTextW(dialog, IDC_LINKISSUES, text, 128);
         issueslink.attach(dialog, IDC_LINKISSUES, narrow(text).c_str());
+        SetDlgItemTextW(dialog, IDC_ABOUTVERSION, L"Hushpad " HUSHPAD_VERSION_WIDE);
         return TRUE;
     }
     case WM_COMMAND:

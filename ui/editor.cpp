@@ -15,7 +15,7 @@
 #include "../container/os.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
-#include "../lifecycle/startup.h"
+#include "../lifecycle/errorbox.h"
 #include "about.h"
 #include "finder.h"
 #include "fontsettings.h"
@@ -422,7 +422,7 @@ void MainWindow::showcontextmenu(POINT point) {
         UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONTEXTMENU)));
         if (!menu) return;
         HMENU popup = GetSubMenu(menu.get(), 0);
-        editmenurules(popup);
+        setmenustates(popup);
         id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x, point.y,
                             0, editorcontrol, nullptr);
     }
@@ -458,48 +458,6 @@ void MainWindow::openlink(const CHARRANGE& range) {
     linkshellexecute(&open);
     // The address is note text.
     securewipe(url.data(), url.size() * sizeof(wchar_t));
-}
-
-void MainWindow::filemenurules(HMENU popup) {
-    bool empty = textlength() == 0;
-    bool readonly = opendocument->note().readonly();
-    struct Rule {
-        UINT id;
-        bool grayed;
-    };
-    const Rule rules[] = {
-        {IDM_SAVE, empty || readonly}, {IDM_SAVEAS, readonly},  {IDM_SAVEASREADONLY, readonly},
-        {IDM_IMPORTTEXT, readonly},    {IDM_EXPORTTEXT, empty}, {IDM_SETPASSPHRASE, readonly},
-    };
-    for (const Rule& rule : rules)
-        EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.grayed ? MF_GRAYED : MF_ENABLED));
-}
-
-void MainWindow::editmenurules(HMENU popup) {
-    CHARRANGE selection{};
-    SendMessageW(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    bool selected = selection.cpMin != selection.cpMax;
-    bool writable = !(GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY);
-    struct Rule {
-        UINT id;
-        bool enabled;
-    };
-    const Rule rules[] = {
-        {IDM_PASTE, writable && (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
-                                 IsClipboardFormatAvailable(CF_TEXT))},
-        {IDM_UNDO, SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) != 0 || !pastcontrols.empty()},
-        {IDM_REDO, (futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0
-                                           : true)},
-        {IDM_COPY, selected},
-        {IDM_CUT, selected && writable},
-        {IDM_DELETE, selected && writable},
-        {IDM_REPLACE, writable},
-    };
-    for (const Rule& rule : rules)
-        EnableMenuItem(popup, rule.id, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(popup, IDM_TIMEDATE, MF_BYCOMMAND | (writable ? MF_ENABLED : MF_GRAYED));
-    CheckMenuItem(popup, IDM_CLEARCLIPBOARD,
-                  MF_BYCOMMAND | (clearclipboardatend ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void MainWindow::onpaste() {

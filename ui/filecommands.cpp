@@ -11,7 +11,7 @@
 #include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
-#include "../lifecycle/startup.h"
+#include "../lifecycle/errorbox.h"
 #include "editor.h"
 #include "mainwindow.h"
 #include "passphrase.h"
@@ -247,6 +247,10 @@ bool MainWindow::save(Destination destination) {
     Document& document = *opendocument;
     SealedNote& note = document.note();
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
+    if (!newcarrier && note.readonly()) {
+        showerror(text::readonlyrefused);
+        return false;
+    }
     std::string path;
     if (newcarrier) {
         if (!savefiledialog(L"*.exe", window, path)) return false;

@@ -199,22 +199,3 @@ void MainWindow::onlock60() {
 void MainWindow::oncapturehidden() {
     setcapturehidden(!capturehidden());
 }
-
-void MainWindow::lockmenurules(HMENU popup) {
-    static const struct {
-        UINT id;
-        DWORD seconds;
-    } items[] = {
-        {IDM_LOCKOFF, 0}, {IDM_LOCK5, 5 * 60}, {IDM_LOCK15, 15 * 60}, {IDM_LOCK60, 60 * 60}};
-    // A time set outside the menu checks none of them.
-    for (const auto& item : items) {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE;
-        info.fType = MFT_STRING | MFT_RADIOCHECK;
-        info.fState = item.seconds == lockseconds ? MFS_CHECKED : MFS_UNCHECKED;
-        SetMenuItemInfoW(popup, item.id, FALSE, &info);
-    }
-    CheckMenuItem(popup, IDM_CAPTUREHIDDEN,
-                  MF_BYCOMMAND | (capturehidden() ? MF_CHECKED : MF_UNCHECKED));
-}

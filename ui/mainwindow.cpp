@@ -11,7 +11,7 @@
 #include "../lifecycle/handback.h"
 #include "../lifecycle/messages.h"
 #include "../container/win32/widen.h"
-#include "../lifecycle/startup.h"
+#include "../lifecycle/errorbox.h"
 #include "about.h"
 #include "capture.h"
 #include "editor.h"
@@ -41,17 +41,7 @@ const int defaultheight = 320;
 const wchar_t* failuremessage(UINT message, WPARAM wparam) {
     if (message == WM_CLOSE || message == WM_QUERYENDSESSION) return text::saveerror;
     if (message == WM_DROPFILES) return text::loaderror;
-    if (message == WM_COMMAND) {
-        switch (LOWORD(wparam)) {
-        case IDM_SAVE:
-        case IDM_SAVEAS:
-        case IDM_SAVEASREADONLY:
-        case IDM_EXPORTTEXT:
-            return text::saveerror;
-        case IDM_IMPORTTEXT:
-            return text::loaderror;
-        }
-    }
+    if (message == WM_COMMAND) return MainWindow::failureof(LOWORD(wparam));
     return text::nomemory;
 }
 
@@ -177,7 +167,7 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return oncommand(LOWORD(wparam));
     case WM_INITMENUPOPUP:
-        return oninitmenupopup(reinterpret_cast<HMENU>(wparam), LOWORD(lparam));
+        return oninitmenupopup(reinterpret_cast<HMENU>(wparam));
     case WM_DROPFILES:
         // A locked window takes nothing in; the drop is let go.
         if (locked) {
@@ -268,69 +258,6 @@ LRESULT MainWindow::onnotify(const NMHDR& header) {
             return 1;
         }
     }
-    return 0;
-}
-
-LRESULT MainWindow::oncommand(int id) {
-    // Menus, the context menu and the accelerators all arrive here with the same id, so each
-    // command has exactly one place where it runs.
-    static const struct {
-        int id;
-        void (MainWindow::*run)();
-    } commands[] = {
-        {IDM_NEW, &MainWindow::onnew},
-        {IDM_SAVE, &MainWindow::onsave},
-        {IDM_SAVEAS, &MainWindow::onsaveas},
-        {IDM_SAVEASREADONLY, &MainWindow::onsaveasreadonly},
-        {IDM_IMPORTTEXT, &MainWindow::onimporttext},
-        {IDM_EXPORTTEXT, &MainWindow::onexporttext},
-        {IDM_SETPASSPHRASE, &MainWindow::onsetpassphrase},
-        {IDM_EXIT, &MainWindow::onexit},
-        {IDM_UNDO, &MainWindow::onundo},
-        {IDM_REDO, &MainWindow::onredo},
-        {IDM_CUT, &MainWindow::oncut},
-        {IDM_COPY, &MainWindow::oncopy},
-        {IDM_PASTE, &MainWindow::onpaste},
-        {IDM_DELETE, &MainWindow::ondelete},
-        {IDM_FIND, &MainWindow::onfind},
-        {IDM_FINDNEXT, &MainWindow::onfindnext},
-        {IDM_FINDPREVIOUS, &MainWindow::onfindprevious},
-        {IDM_REPLACE, &MainWindow::onreplace},
-        {IDM_CHOOSEFONT, &MainWindow::onchoosefont},
-        {IDM_GOTO, &MainWindow::ongoto},
-        {IDM_TIMEDATE, &MainWindow::ontimedate},
-        {IDM_CLEARCLIPBOARD, &MainWindow::onclearclipboard},
-        {IDM_WORDWRAP, &MainWindow::onwordwrap},
-        {IDM_STATUSBAR, &MainWindow::onstatusbar},
-        {IDM_ZOOMIN, &MainWindow::onzoomin},
-        {IDM_ZOOMOUT, &MainWindow::onzoomout},
-        {IDM_ZOOMRESET, &MainWindow::onzoomreset},
-        {IDM_LOCKOFF, &MainWindow::onlockoff},
-        {IDM_LOCK5, &MainWindow::onlock5},
-        {IDM_LOCK15, &MainWindow::onlock15},
-        {IDM_LOCK60, &MainWindow::onlock60},
-        {IDM_CAPTUREHIDDEN, &MainWindow::oncapturehidden},
-        {IDM_ABOUT, &MainWindow::onabout},
-        {IDM_SELECTALL, &MainWindow::onselectall},
-    };
-    // Nothing but the passphrase opens a locked note: no command runs meanwhile.
-    if (locked) return 0;
-    for (const auto& command : commands) {
-        if (command.id == id) {
-            (this->*command.run)();
-            break;
-        }
-    }
-    return 0;
-}
-
-LRESULT MainWindow::oninitmenupopup(HMENU popup, int position) {
-    if (position == 0)
-        filemenurules(popup);
-    else if (position == 1)
-        editmenurules(popup);
-    else if (position == 2)
-        viewmenurules(popup);
     return 0;
 }
 

@@ -33,6 +33,9 @@ public:
 
     HWND handle() const;
     HWND editor() const;
+    // What the user is told when the work of command id fails with an exception (its row's
+    // failure text, or that memory ran out).
+    static const wchar_t* failureof(int id);
     // The open note; gone once the end of a session has closed the window.
     Document& document();
 
@@ -60,9 +63,47 @@ private:
     LRESULT onqueryendsession();
     LRESULT onendsession(bool ending);
     LRESULT onnotify(const NMHDR& header);
-    // Runs the command of the command table for id; unknown ids do nothing.
+    // The command table (commands.cpp): one row per command. A rule is a const member that says
+    // whether the command may run now (null: always) or whether its item is checked.
+    using Rule = bool (MainWindow::*)() const;
+    struct Command {
+        int id;
+        void (MainWindow::*run)();
+        Rule enabled;
+        Rule checked;            // null: the item has no check mark
+        bool radio;              // the check mark is a bullet, one of a group
+        const wchar_t* failure;  // what a failure of its work says; null: "記憶體不足!"
+    };
+    // The row of id; null for an id that is no command.
+    static const Command* command(int id);
+    // Whether the command may run now: a row, its rule says yes, and the note is not locked.
+    bool mayrun(const Command* command) const;
+    // Every item of menu and of its submenus that is a command grayed and checked as its row
+    // says, wherever it stands.
+    void setmenustates(HMENU menu) const;
+    // Runs the row of id when its rule lets it, whichever road the command came by (a menu, the
+    // context menu, an accelerator, a posted WM_COMMAND); unknown ids do nothing.
     LRESULT oncommand(int id);
-    LRESULT oninitmenupopup(HMENU popup, int position);
+    LRESULT oninitmenupopup(HMENU popup);
+    // The rules of the rows.
+    bool hastext() const;
+    bool writablenote() const;
+    bool cansave() const;
+    bool writableeditor() const;
+    bool hasselection() const;
+    bool canremoveselection() const;
+    bool canpaste() const;
+    bool canundo() const;
+    bool canredo() const;
+    bool clearsclipboard() const;
+    bool wraps() const;
+    bool canzoomin() const;
+    bool canzoomout() const;
+    bool lockisoff() const;
+    bool lockis5() const;
+    bool lockis15() const;
+    bool lockis60() const;
+    bool hidesfromcapture() const;
     LRESULT ondropfiles(HDROP drop);
     // A notification of the Find dialog (findcommands.cpp).
     LRESULT onfindrequest(const FINDREPLACEW& request);
@@ -205,10 +246,6 @@ private:
     // Opens the text of range with the shell's "open" verb (through linkshellexecute): at once for
     // http, https and mailto, otherwise only after the user says Yes to a question showing it.
     void openlink(const CHARRANGE& range);
-    // Gray the items of the File popup and of an Edit popup (menu bar or context menu) that
-    // cannot run now.
-    void filemenurules(HMENU popup);
-    void editmenurules(HMENU popup);
 
     // View (view.cpp): word wrap, the status bar and the zoom, each remembered for the user
     // ("wordwrap", "statusbar", "zoom" in percent beside the font) and applied at the start.
@@ -236,7 +273,6 @@ private:
     // those may have changed anything.
     bool noteedit(UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT oneditorchange();
-    void viewmenurules(HMENU popup);
 
     // The idle lock (lock.cpp): the View items that set its time (remembered as seconds) and
     // the one for the capture setting (capture.h).
@@ -261,8 +297,6 @@ private:
     // then shows its text as at the start) or the user cancels, which closes the window as a
     // close does. While it runs no command, drop or save question reaches the note.
     void lock();
-    // The check marks of the lock times (none for a time set outside the menu) and of capture.
-    void lockmenurules(HMENU popup);
     DWORD lockseconds = 0;
     DWORD activesince = 0;
     bool locked = false;

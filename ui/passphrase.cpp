@@ -5,7 +5,7 @@
 
 #include "../container/strength.h"
 #include "../lifecycle/messages.h"
-#include "../lifecycle/startup.h"
+#include "../lifecycle/errorbox.h"
 #include "fields.h"
 #include "resource.h"
 

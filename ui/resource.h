@@ -24,6 +24,7 @@
 #define IDC_ABOUTOK 1
 #define IDC_LINKSITE 1003
 #define IDC_LINKISSUES 1004
+#define IDC_ABOUTVERSION 1006  // "Hushpad <the build's version>"
 
 // Go To dialog controls.
 #define IDC_GOTOLINE 1010

@@ -165,13 +165,12 @@ void MainWindow::setzoom(int percent) {
     updatestatus();
 }
 
-void MainWindow::viewmenurules(HMENU popup) {
-    CheckMenuItem(popup, IDM_WORDWRAP, MF_BYCOMMAND | (wordwrap ? MF_CHECKED : MF_UNCHECKED));
-    bool shown = barshown();
-    CheckMenuItem(popup, IDM_STATUSBAR, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
-    EnableMenuItem(popup, IDM_ZOOMIN, MF_BYCOMMAND | (zoom < mostzoom ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(popup, IDM_ZOOMOUT, MF_BYCOMMAND | (zoom > leastzoom ? MF_ENABLED : MF_GRAYED));
-    lockmenurules(popup);
+bool MainWindow::canzoomin() const {
+    return zoom < mostzoom;
+}
+
+bool MainWindow::canzoomout() const {
+    return zoom > leastzoom;
 }
 
 bool MainWindow::noteedit(UINT message, WPARAM wparam, LPARAM) {

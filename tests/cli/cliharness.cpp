@@ -25,6 +25,7 @@
 #include "plaintext.h"
 #include "sealednote.h"
 #include "sha256.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 
@@ -557,11 +558,11 @@ std::string hushpadprogram() {
     std::string exe = environment("HUSHPAD_EXE");
     if (!exe.empty()) return readbytes(exe);
     return versionedprogram({{"CompanyName", "Quorvel"},
-                             {"FileVersion", "1.40"},
+                             {"FileVersion", HUSHPAD_VERSION},
                              {"InternalName", "Hushpad"},
                              {"OriginalFilename", "Hushpad.exe"},
                              {"ProductName", "Hushpad"},
-                             {"ProductVersion", "1.40"}});
+                             {"ProductVersion", HUSHPAD_VERSION}});
 }
 
 std::string withversion(const std::string& program, char digit) {

@@ -126,7 +126,7 @@ protected:
 std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
                              uint32_t size = 24576);
 // The Hushpad program of the carrier tests: the Hushpad.exe this build made (HUSHPAD_EXE) when
-// there is one (under wine), otherwise versionedprogram with Hushpad's names and version 1.40.
+// there is one (under wine), otherwise versionedprogram with Hushpad's names and this build's version.
 std::string hushpadprogram();
 // program with the first character of its FileVersion and ProductVersion texts (in the version
 // resource) replaced by digit: the same program under another version.

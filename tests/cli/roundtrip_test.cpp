@@ -11,6 +11,7 @@
 #endif
 
 #include "cliharness.h"
+#include "version.h"
 
 namespace {
 
@@ -362,7 +363,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     EXPECT_NE(overview.out.find("passwd CARRIER"), std::string::npos);
     CliResult version = runcli({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "hushpad-cli 1.40\n");
+    EXPECT_EQ(version.out, "hushpad-cli " HUSHPAD_VERSION "\n");
 
     struct Case {
         std::vector<std::string> args;

@@ -19,6 +19,7 @@
 #endif
 
 #include "cliharness.h"
+#include "version.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ std::string infoline(const std::string& out, const std::string& name) {
     return out.substr(at, out.find('\n', at) - at);
 }
 
-// What the version resource of hushpadprogram() says for key: the stand-in's 1.40, or for this
+// What the version resource of hushpadprogram() says for key: the stand-in's (this build's version), or for this
 // build's Hushpad.exe the value ui/hushpad.rc gives it.
 std::string expectedversion(const std::string& key) {
     const char* exe = std::getenv("HUSHPAD_EXE");
     const char* source = std::getenv("HUSHPAD_SOURCE");
-    if (!exe || !*exe) return "1.40";
+    if (!exe || !*exe) return HUSHPAD_VERSION;
     if (!source) return "<no HUSHPAD_SOURCE>";
     std::string rc = readbytes(std::string(source) + "/ui/hushpad.rc");
     std::string line = "VALUE \"" + key + "\", \"";
@@ -182,7 +183,7 @@ TEST_F(Upgrade, RefusalsLeaveEveryFileUnchanged) {
     broken[0] = 'X';
     writebytes(damaged, oldprogram + broken);
     std::string stranger = path("stranger.exe");
-    writebytes(stranger, versionedprogram({{"FileVersion", "1.40"},
+    writebytes(stranger, versionedprogram({{"FileVersion", HUSHPAD_VERSION},
                                            {"InternalName", "Notepad"},
                                            {"OriginalFilename", "Notepad.exe"},
                                            {"ProductName", "Notepad"}}));

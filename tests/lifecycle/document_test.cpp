@@ -178,7 +178,7 @@ TEST(ReadOnlyNote, RefusedBySaveAcceptedBySaveAs) {
     bool saved = true;
     std::vector<std::string> boxes = carriers::answeringboxes([&] { saved = document.save(); });
     EXPECT_FALSE(saved);
-    EXPECT_EQ(boxes, std::vector<std::string>{"檔案是只讀的."});
+    EXPECT_TRUE(boxes.empty()) << "the Save command tells the user, once";
     std::string after;
     ASSERT_TRUE(driver::readfile(path, after));
     EXPECT_TRUE(after == before) << "a refused save must not touch the carrier";

@@ -17,6 +17,7 @@
 #include "driver.h"
 #include "resource.h"
 #include "uitest.h"
+#include "version.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ const char* makecarrier(const std::string& hushpad, const std::string& carrier) 
         return "no picture of the new-passphrase dialog";
     if (!driver::click(ask, IDC_PASSOK)) return "no OK button in the new-passphrase dialog";
     if (!driver::waitgone(ask)) return "the new-passphrase dialog stayed open";
-    if (!waitmainwindow(program.id(), std::string("Hushpad version 1.40: ") + carrier))
+    if (!waitmainwindow(program.id(), std::string("Hushpad version " HUSHPAD_VERSION ": ") + carrier))
         return "the title never showed the new carrier";
     PostMessageA(main, WM_CLOSE, 0, 0);
     if (!ended(program)) return "the new note's window did not close";
@@ -299,7 +300,7 @@ const char* fontscene(HWND main, DWORD processid) {
 const char* newdocument(const std::string& hushpad) {
     driver::Process program;
     if (!program.start(driver::quote(hushpad))) return "Hushpad.exe would not start again";
-    HWND main = waitmainwindow(program.id(), "Hushpad version 1.40: <新文件>");
+    HWND main = waitmainwindow(program.id(), "Hushpad version " HUSHPAD_VERSION ": <新文件>");
     if (!main) return "no main window for a new document";
     SetWindowPos(main, nullptr, 0, 0, 620, 420, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!driver::tofront(main)) return "the new document did not come to the front";
@@ -345,7 +346,7 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     if (!photograph("passphrase", windowrect(ask))) return "no picture of the passphrase dialog";
     if (!driver::click(ask, IDC_PASSOK)) return "no OK button in the passphrase dialog";
 
-    HWND main = waitmainwindow(copy, std::string("Hushpad version 1.40: ") + carrier);
+    HWND main = waitmainwindow(copy, std::string("Hushpad version " HUSHPAD_VERSION ": ") + carrier);
     if (!main) return "the opened note's window never showed the carrier";
     if (!driver::tofront(main)) return "the note's window did not come to the front";
     HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);

@@ -6,12 +6,13 @@
 #include "uitest.h"
 #include "../../container/sealednote.h"
 #include "../../ui/resource.h"
+#include "version.h"
 
 using namespace uitest;
 
 namespace {
 
-const char kprefix[] = "Hushpad version 1.40: ";
+const char kprefix[] = "Hushpad version " HUSHPAD_VERSION ": ";
 
 // Saves the editor's text of a new document into carrier through Save (which runs Save As).
 void savenew(Session& run, const std::string& carrier, const std::string& passphrase) {

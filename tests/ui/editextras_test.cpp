@@ -9,6 +9,7 @@
 #include "../../container/sealednote.h"
 #include "../../lifecycle/document.h"
 #include "../../ui/resource.h"
+#include "version.h"
 
 using namespace uitest;
 
@@ -81,7 +82,7 @@ TEST_F(FileKeys, CtrlShiftSIsSaveAs) {
     presskey(run.main, 'S', {VK_CONTROL, VK_SHIFT});
     std::string copy = folder + "copy.exe";
     ASSERT_TRUE(answerfiledialog(run.id(), copy));
-    ASSERT_TRUE(waittitle(run.main, "Hushpad version 1.40: " + copy));
+    ASSERT_TRUE(waittitle(run.main, "Hushpad version " HUSHPAD_VERSION ": " + copy));
     Note note;
     ASSERT_TRUE(readnote(copy, "keys", note));
     EXPECT_EQ("draft", note.text);

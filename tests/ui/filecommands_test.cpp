@@ -8,12 +8,13 @@
 #include "uitest.h"
 #include "../../container/sealednote.h"
 #include "../../ui/resource.h"
+#include "version.h"
 
 using namespace uitest;
 
 namespace {
 
-const char kprefix[] = "Hushpad version 1.40: ";
+const char kprefix[] = "Hushpad version " HUSHPAD_VERSION ": ";
 const char kreplace[] = "檔案已存在 - 覆蓋嗎?";
 const char kunconvertible[] =
     "部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";

@@ -6,12 +6,13 @@
 #include "uitest.h"
 #include "../../container/sealednote.h"
 #include "../../ui/resource.h"
+#include "version.h"
 
 using namespace uitest;
 
 namespace {
 
-const char kprefix[] = "Hushpad version 1.40: ";
+const char kprefix[] = "Hushpad version " HUSHPAD_VERSION ": ";
 
 using SaveAsReadOnly = UiTest;
 using SaveShortcut = UiTest;
@@ -37,9 +38,10 @@ TEST_F(SaveAsReadOnly, LocksTheNoteAndRefusesSave) {
     EXPECT_EQ("frozen text", note.text);
     EXPECT_EQ(SealedNote::flagreadonly, note.flags & SealedNote::flagreadonly);
 
+    // Refused whichever road the command comes by: a posted one does nothing, as Ctrl+S.
     choose(run.main, IDM_SAVE);
-    ASSERT_TRUE(expectbox(run.id(), "檔案是只讀的."));
-    ASSERT_TRUE(expectbox(run.id(), "儲存檔案錯誤!"));
+    settle(run.main);
+    EXPECT_TRUE(nobox(run.id()));
     driver::close(run.main);
     DWORD code = 1;
     ASSERT_TRUE(run.process.wait(driver::kwait, code));

@@ -14,6 +14,7 @@
 #include "handback.h"
 #include "messages.h"
 #include "relaunch.h"
+#include "errorbox.h"
 #include "startup.h"
 #include "win32/widen.h"
 #include "../ui/about.h"
