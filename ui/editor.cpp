@@ -94,8 +94,8 @@ bool ispastekey(WPARAM key) {
 
 enum class ClipboardText { none, toolong, taken };
 
-// wide becomes the clipboard's text as UTF-16LE without terminator, when it is at most most
-// code units long.
+// wide becomes the clipboard's text as UTF-16LE without terminator (with room for one), when it
+// is at most most code units long.
 ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most) {
     UniqueClipboard clipboard(OpenClipboard(owner) != FALSE);
     if (!clipboard) return ClipboardText::none;
@@ -108,8 +108,11 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most) {
             while (n < size && units[n])
                 ++n;
             result = n <= most ? ClipboardText::taken : ClipboardText::toolong;
-            if (result == ClipboardText::taken)
+            if (result == ClipboardText::taken) {
+                // With room for the terminator the paste adds.
+                wide.reserve(static_cast<uint32_t>((n + 1) * sizeof(wchar_t)));
                 wide.append(units, static_cast<uint32_t>(n * sizeof(wchar_t)));
+            }
         }
     } else if (HANDLE data = GetClipboardData(CF_TEXT)) {
         if (auto bytes = static_cast<const char*>(GlobalLock(data))) {
@@ -121,6 +124,7 @@ ClipboardText clipboardtext(HWND owner, Plaintext& wide, SIZE_T most) {
             int count = result == ClipboardText::taken && n
                             ? MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), nullptr, 0)
                             : 0;
+            wide.reserve(static_cast<uint32_t>(count + 1) * 2);
             wide.resize(static_cast<uint32_t>(count) * 2);
             if (count)
                 MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n),

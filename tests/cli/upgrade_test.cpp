@@ -59,19 +59,10 @@ std::string infoline(const std::string& out, const std::string& name) {
     return out.substr(at, out.find('\n', at) - at);
 }
 
-// What the version resource of hushpadprogram() says for key: the stand-in's (this build's version), or for this
-// build's Hushpad.exe the value ui/hushpad.rc gives it.
-std::string expectedversion(const std::string& key) {
-    const char* exe = std::getenv("HUSHPAD_EXE");
-    const char* source = std::getenv("HUSHPAD_SOURCE");
-    if (!exe || !*exe) return HUSHPAD_VERSION;
-    if (!source) return "<no HUSHPAD_SOURCE>";
-    std::string rc = readbytes(std::string(source) + "/ui/hushpad.rc");
-    std::string line = "VALUE \"" + key + "\", \"";
-    size_t at = rc.find(line);
-    if (at == std::string::npos) return "<not in hushpad.rc>";
-    at += line.size();
-    return rc.substr(at, rc.find('"', at) - at);
+// What the version resource of hushpadprogram() says: the build's version, which the resource
+// script takes from version.h, as the stand-in does.
+std::string expectedversion(const std::string&) {
+    return HUSHPAD_VERSION;
 }
 
 class Upgrade : public CliTest {
