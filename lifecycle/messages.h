@@ -1,77 +1,88 @@
-// Every text the program shows the user in a message box, a title or a file dialog, in one
-// place, as UTF-16 for the W calls, so they read the same under every ANSI code page. The
-// resource scripts keep the texts of menus and dialogs.
+// Every text the program shows the user in a message box, a title, the status bar or a file
+// dialog, by name. Each is a text::Text that converts to its UTF-16 form in the current language
+// (lifecycle/texts.h), so it reads the same under every ANSI code page; the forms themselves are
+// the string tables of ui/lang/*.rc, one file per language, beside the menus and dialogs.
 #pragma once
 
-#include "version.h"
+#include "textids.h"
+#include "texts.h"
 
 namespace text {
 
 // Captions: showerror's boxes and the program's questions.
-inline constexpr wchar_t errorcaption[] = L"Hushpad::error";
-inline constexpr wchar_t caption[] = L"Hushpad";
+inline constexpr Text errorcaption{IDS_ERRORCAPTION};
+inline constexpr Text caption{IDS_CAPTION};
 
-// The title: prefix, the name of a note without a carrier, and the read-only mark.
-inline constexpr wchar_t titleprefix[] = L"Hushpad version " HUSHPAD_VERSION_WIDE L": ";
-inline constexpr wchar_t newdocumentname[] = L"<新文件>";
-inline constexpr wchar_t readonlymark[] = L" [read-only]";
+// The title: prefix (with the version), the name of a note without a carrier, the read-only mark.
+inline constexpr Text titleprefix{IDS_TITLEPREFIX};
+inline constexpr Text newdocumentname{IDS_NEWDOCUMENTNAME};
+inline constexpr Text readonlymark{IDS_READONLYMARK};
 
 // Start-up and the hand-over between carrier and temporary copy.
-inline constexpr wchar_t pathtoolong[] = L"程式路徑過長!";
-inline constexpr wchar_t pathunusable[] = L"程式路徑含有無法使用的字元!";
-inline constexpr wchar_t richeditmissing[] = L"Error loading RichEdit control!";
-inline constexpr wchar_t badswitch[] = L"格式不正確的指令行參數!";
-inline constexpr wchar_t programdamaged[] = L"程式檔案已損毀!";
-inline constexpr wchar_t copyerror[] = L"複製檔案錯誤!";
-inline constexpr wchar_t copynotstarted[] = L"無法啟動暫存檔案!";
-inline constexpr wchar_t eraseerror[] = L"清除暫存檔案錯誤!";
-inline constexpr wchar_t nowindow[] = L"無法建立主視窗!";
+inline constexpr Text pathtoolong{IDS_PATHTOOLONG};
+inline constexpr Text pathunusable{IDS_PATHUNUSABLE};
+inline constexpr Text richeditmissing{IDS_RICHEDITMISSING};
+inline constexpr Text badswitch{IDS_BADSWITCH};
+inline constexpr Text programdamaged{IDS_PROGRAMDAMAGED};
+inline constexpr Text copyerror{IDS_COPYERROR};
+inline constexpr Text copynotstarted{IDS_COPYNOTSTARTED};
+inline constexpr Text eraseerror{IDS_ERASEERROR};
+inline constexpr Text nowindow{IDS_NOWINDOW};
 
 // Opening, saving and the file commands.
-inline constexpr wchar_t loaderror[] = L"載入檔案錯誤!";
-inline constexpr wchar_t saveerror[] = L"儲存檔案錯誤!";
-inline constexpr wchar_t readonlyrefused[] = L"檔案是只讀的.";
-inline constexpr wchar_t emptyrefused[] = L"拒絕儲存空白文件 :)";
-inline constexpr wchar_t nomemory[] = L"記憶體不足!";
-inline constexpr wchar_t savequestion[] = L"是否儲存修改?";
-inline constexpr wchar_t replacequestion[] = L"檔案已存在 - 覆蓋嗎?";
-inline constexpr wchar_t unconvertible[] =
-    L"部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
-inline constexpr wchar_t textfiles[] = L"文字檔案 (*.txt)";
+inline constexpr Text loaderror{IDS_LOADERROR};
+inline constexpr Text saveerror{IDS_SAVEERROR};
+inline constexpr Text readonlyrefused{IDS_READONLYREFUSED};
+inline constexpr Text emptyrefused{IDS_EMPTYREFUSED};
+inline constexpr Text nomemory{IDS_NOMEMORY};
+inline constexpr Text savequestion{IDS_SAVEQUESTION};
+inline constexpr Text replacequestion{IDS_REPLACEQUESTION};
+// Asked when a text file is exported: Yes UTF-8, No the ANSI code page.
+inline constexpr Text unconvertible{IDS_UNCONVERTIBLE};
+inline constexpr Text textfiles{IDS_TEXTFILES};
 // A text that would pass the editor's limit (notelimit) is refused whole.
-inline constexpr wchar_t toolong[] = L"文字超過 4194304 個字元的上限，未做任何變更。";
+inline constexpr Text toolong{IDS_TOOLONG};
 
 // Passphrases.
-inline constexpr wchar_t wrongpassphrase[] = L"無效密碼!";
-inline constexpr wchar_t passphrasemismatch[] = L"Passphrases don't match";
-inline constexpr wchar_t emptypassphrase[] = L"密碼不能是空白的!";
-inline constexpr wchar_t unusablepassphrase[] = L"密碼含有無法使用的字元!";
+inline constexpr Text wrongpassphrase{IDS_WRONGPASSPHRASE};
+inline constexpr Text passphrasemismatch{IDS_PASSPHRASEMISMATCH};
+inline constexpr Text emptypassphrase{IDS_EMPTYPASSPHRASE};
+inline constexpr Text unusablepassphrase{IDS_UNUSABLEPASSPHRASE};
 
 // The new-passphrase dialog's strength line, as the first entry is typed: the hint while it is
-// empty, then the prefix, the word (very weak, weak, fair, strong), and the time an attacker at
-// 10^10 guesses a second needs: instantly, or about (more than) a number and its unit (seconds
-// to centuries).
-inline constexpr wchar_t strengthhint[] = L"密碼越長越安全：可用幾個詞語組成一句話。";
-inline constexpr wchar_t strengthprefix[] = L"強度: ";
-inline constexpr const wchar_t* strengthwords[] = {L"極弱", L"弱", L"中等", L"強"};
-inline constexpr wchar_t strengthinstantly[] = L" - 瞬間即可破解";
-inline constexpr wchar_t strengthabout[] = L" - 破解約需 ";
-inline constexpr wchar_t strengthmorethan[] = L" - 破解需超過 ";
-inline constexpr const wchar_t* strengthunits[] = {L"",     L" 秒", L" 分鐘", L" 小時",
-                                                   L" 天", L" 年", L" 世紀"};
+// empty, then strengthline (a wsprintfW format: the word, then the time) with the word (very
+// weak, weak, fair, strong) and the time an attacker at 10^10 guesses a second needs: instantly,
+// about a number of a unit (seconds to centuries; a format of its own for the number 1), or
+// more than a number of centuries. Indexed by Strength and CrackTime (container/strength.h).
+inline constexpr Text strengthhint{IDS_STRENGTHHINT};
+inline constexpr Text strengthline{IDS_STRENGTHLINE};
+inline constexpr Text strengthwords[] = {Text{IDS_STRENGTHWORD + 0}, Text{IDS_STRENGTHWORD + 1},
+                                         Text{IDS_STRENGTHWORD + 2}, Text{IDS_STRENGTHWORD + 3}};
+inline constexpr Text strengthinstantly{IDS_STRENGTHINSTANTLY};
+inline constexpr Text strengthabout[] = {
+    Text{IDS_STRENGTHABOUT + 0}, Text{IDS_STRENGTHABOUT + 1}, Text{IDS_STRENGTHABOUT + 2},
+    Text{IDS_STRENGTHABOUT + 3}, Text{IDS_STRENGTHABOUT + 4}, Text{IDS_STRENGTHABOUT + 5},
+    Text{IDS_STRENGTHABOUT + 6}};
+inline constexpr Text strengthaboutone[] = {
+    Text{IDS_STRENGTHABOUTONE + 0}, Text{IDS_STRENGTHABOUTONE + 1}, Text{IDS_STRENGTHABOUTONE + 2},
+    Text{IDS_STRENGTHABOUTONE + 3}, Text{IDS_STRENGTHABOUTONE + 4}, Text{IDS_STRENGTHABOUTONE + 5},
+    Text{IDS_STRENGTHABOUTONE + 6}};
+inline constexpr Text strengthmorethan{IDS_STRENGTHMORETHAN};
 
 // The editor: Find, and a link that is neither web nor mail (the link follows on a new line).
-inline constexpr wchar_t nomorematches[] = L"No more matches.";
-inline constexpr wchar_t openlinkquestion[] = L"要開啟這個連結嗎?\n\n";
-// Replace All's count (a wsprintfW format: the number replaced).
-inline constexpr wchar_t replacedcount[] = L"已取代 %u 個項目。";
+inline constexpr Text nomorematches{IDS_NOMOREMATCHES};
+inline constexpr Text openlinkquestion{IDS_OPENLINKQUESTION};
+// Replace All's count (a wsprintfW format: the number replaced), and the same for one item.
+inline constexpr Text replacedcount{IDS_REPLACEDCOUNT};
+inline constexpr Text replacedone{IDS_REPLACEDONE};
 
 // Go To: a line number that names no line of the text.
-inline constexpr wchar_t linerange[] = L"行號超出範圍。";
+inline constexpr Text linerange{IDS_LINERANGE};
 
-// The status bar: the caret's line and column (1-based, printf), the zoom, a read-only note.
-inline constexpr wchar_t statusposition[] = L"第 %ld 行，第 %ld 欄";
-inline constexpr wchar_t statuszoom[] = L"%d%%";
-inline constexpr wchar_t statusreadonly[] = L"唯讀";
+// The status bar: the caret's line and column (1-based, a wsprintfW format), the zoom, a
+// read-only note.
+inline constexpr Text statusposition{IDS_STATUSPOSITION};
+inline constexpr Text statuszoom{IDS_STATUSZOOM};
+inline constexpr Text statusreadonly{IDS_STATUSREADONLY};
 
 }  // namespace text

@@ -20,6 +20,7 @@
 #include "../ui/about.h"
 #include "../ui/capture.h"
 #include "../ui/finder.h"
+#include "../ui/language.h"
 #include "../ui/mainwindow.h"
 #include "../ui/passphrase.h"
 #include "../ui/resource.h"
@@ -120,6 +121,8 @@ int run() {
 // wWinMain: the runtime then splits the command line from its UTF-16 form (__wargv), so a path
 // in the switches keeps every character.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    // First, so that even start-up's messages speak the user's language.
+    applylanguagechoice();
     startup();
     aesbuildtables();
     parseswitches(__argc, __wargv);

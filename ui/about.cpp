@@ -6,6 +6,7 @@
 
 #include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
+#include "language.h"
 #include "resource.h"
 #include "version.h"
 
@@ -262,5 +263,5 @@ INT_PTR CALLBACK aboutproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 void showabout(HWND owner) {
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), owner, aboutproc, 0);
+    dialogbox(IDD_ABOUT, owner, aboutproc, 0);
 }

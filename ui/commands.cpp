@@ -16,12 +16,12 @@ const MainWindow::Command* MainWindow::command(int id) {
     static const Command rows[] = {
         // File.
         {IDM_NEW, &M::onnew, nullptr, nullptr, false, nullptr},
-        {IDM_SAVE, &M::onsave, &M::cansave, nullptr, false, text::saveerror},
-        {IDM_SAVEAS, &M::onsaveas, &M::writablenote, nullptr, false, text::saveerror},
+        {IDM_SAVE, &M::onsave, &M::cansave, nullptr, false, &text::saveerror},
+        {IDM_SAVEAS, &M::onsaveas, &M::writablenote, nullptr, false, &text::saveerror},
         {IDM_SAVEASREADONLY, &M::onsaveasreadonly, &M::writablenote, nullptr, false,
-         text::saveerror},
-        {IDM_IMPORTTEXT, &M::onimporttext, &M::writablenote, nullptr, false, text::loaderror},
-        {IDM_EXPORTTEXT, &M::onexporttext, &M::hastext, nullptr, false, text::saveerror},
+         &text::saveerror},
+        {IDM_IMPORTTEXT, &M::onimporttext, &M::writablenote, nullptr, false, &text::loaderror},
+        {IDM_EXPORTTEXT, &M::onexporttext, &M::hastext, nullptr, false, &text::saveerror},
         {IDM_SETPASSPHRASE, &M::onsetpassphrase, &M::writablenote, nullptr, false, nullptr},
         {IDM_EXIT, &M::onexit, nullptr, nullptr, false, nullptr},
         // Edit, and the context menu.
@@ -53,6 +53,9 @@ const MainWindow::Command* MainWindow::command(int id) {
         {IDM_CAPTUREHIDDEN, &M::oncapturehidden, nullptr, &M::hidesfromcapture, false, nullptr},
         // Help.
         {IDM_ABOUT, &M::onabout, nullptr, nullptr, false, nullptr},
+        {IDM_LANGUAGEAUTO, &M::onlanguageauto, nullptr, &M::speaksautomatic, true, nullptr},
+        {IDM_LANGUAGECHINESE, &M::onlanguagechinese, nullptr, &M::speakschinese, true, nullptr},
+        {IDM_LANGUAGEENGLISH, &M::onlanguageenglish, nullptr, &M::speaksenglish, true, nullptr},
     };
     for (const Command& row : rows)
         if (row.id == id) return &row;
@@ -75,7 +78,7 @@ LRESULT MainWindow::oncommand(int id) {
 
 const wchar_t* MainWindow::failureof(int id) {
     const Command* found = command(id);
-    return found && found->failure ? found->failure : text::nomemory;
+    return found && found->failure ? *found->failure : text::nomemory;
 }
 
 void MainWindow::setmenustates(HMENU menu) const {

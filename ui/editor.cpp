@@ -15,6 +15,7 @@
 #include "../container/os.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
+#include "language.h"
 #include "../lifecycle/errorbox.h"
 #include "about.h"
 #include "finder.h"
@@ -423,7 +424,7 @@ void MainWindow::showcontextmenu(POINT point) {
     int id = 0;
     {
         // A menu that is not attached to a window is not destroyed with it.
-        UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONTEXTMENU)));
+        UniqueMenu menu = loadmenu(IDR_CONTEXTMENU);
         if (!menu) return;
         HMENU popup = GetSubMenu(menu.get(), 0);
         setmenustates(popup);
@@ -443,7 +444,7 @@ void MainWindow::openlink(const CHARRANGE& range) {
     // path names: only the web and mail open with one click, anything else after a question
     // that shows the whole target ("No" is the default, so a stray Enter opens nothing).
     if (!webormail(url.data())) {
-        std::wstring question = text::openlinkquestion;
+        std::wstring question(text::openlinkquestion);
         question += url.data();
         bool yes =
             MessageBoxW(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) == IDYES;

@@ -144,7 +144,8 @@ void MainWindow::replaceall() {
         return;
     }
     wchar_t message[64];
-    wsprintfW(message, text::replacedcount, static_cast<unsigned>(count));
+    wsprintfW(message, count == 1 ? text::replacedone : text::replacedcount,
+              static_cast<unsigned>(count));
     // A notice, owned by the window as every notice but "No more matches." is.
     MessageBoxW(window, message, text::caption, MB_OK);
 }

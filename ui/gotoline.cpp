@@ -6,6 +6,7 @@
 
 #include "../container/plaintext.h"
 #include "../lifecycle/messages.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "resource.h"
 
@@ -102,8 +103,7 @@ void MainWindow::ongoto() {
         if (i < selection.cpMin) ++request.line;
         ++request.last;
     }
-    if (DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_GOTO), window, gotoproc,
-                        reinterpret_cast<LPARAM>(&request)) != 1)
+    if (dialogbox(IDD_GOTO, window, gotoproc, reinterpret_cast<LPARAM>(&request)) != 1)
         return;
     long start = 0;
     for (long line = 1; line < request.line && start < count; ++start)

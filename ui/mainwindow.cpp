@@ -17,6 +17,7 @@
 #include "editor.h"
 #include "finder.h"
 #include "fontsettings.h"
+#include "language.h"
 #include "resource.h"
 
 namespace {
@@ -53,7 +54,6 @@ bool registerclass(WNDPROC procedure) {
         record.lpfnWndProc = procedure;
         record.hInstance = GetModuleHandleW(nullptr);
         record.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-        record.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
         record.lpszClassName = classname;
     }
     // A second window in the same process finds the class in place; that is not a failure.
@@ -70,10 +70,14 @@ MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::m
     int height = note.height() ? static_cast<int>(note.height()) : defaultheight;
     // Files dropped on the window are accepted by its style (what DragAcceptFiles sets), so
     // shell32, loaded at its first use, is not loaded at start-up.
+    // The menu bar in the chosen language (the class's menu would take the thread's); the
+    // window destroys it with itself.
+    UniqueMenu bar = loadmenu(IDR_MAINMENU);
     CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, classname, nullptr,
-                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
+                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, bar.get(),
                     GetModuleHandleW(nullptr), this);
     if (!window) throw WindowError("the main window cannot be created");
+    bar.release();
     applycapturesetting(window);
 
     {
@@ -116,8 +120,23 @@ Document& MainWindow::document() {
 }
 
 void MainWindow::settitle(const wchar_t* name) {
-    std::wstring title = text::titleprefix;
-    title += name ? name : widen(opendocument->path());
+    titletext = nullptr;
+    titlepath = !name;
+    titlename = name ? name : L"";
+    showtitle();
+}
+
+void MainWindow::settitle(const text::Text& name) {
+    titletext = &name;
+    showtitle();
+}
+
+void MainWindow::showtitle() {
+    std::wstring title(text::titleprefix);
+    if (titletext)
+        title += *titletext;
+    else
+        title += titlepath ? widen(opendocument->path()) : titlename;
     if (opendocument->note().readonly()) title += text::readonlymark;
     SetWindowTextW(window, title.c_str());
 }

@@ -17,6 +17,7 @@
 #include "../container/plaintext.h"
 #include "../lifecycle/document.h"
 #include "../lifecycle/handles.h"
+#include "../lifecycle/texts.h"
 #include "finder.h"
 
 class MainWindow {
@@ -40,8 +41,10 @@ public:
     Document& document();
 
     // Title "Hushpad version 1.40: <name, or the document's path when name is null>", followed by
-    // " [read-only]" while the note's read-only flag is set.
+    // " [read-only]" while the note's read-only flag is set (the prefix and the mark in the
+    // current language). A Text name follows a change of language.
     void settitle(const wchar_t* name);
+    void settitle(const text::Text& name);
 
 private:
     // Where a save writes: the note's own carrier (a note without one goes to a new carrier as
@@ -72,7 +75,7 @@ private:
         Rule enabled;
         Rule checked;            // null: the item has no check mark
         bool radio;              // the check mark is a bullet, one of a group
-        const wchar_t* failure;  // what a failure of its work says; null: "記憶體不足!"
+        const text::Text* failure;  // what a failure of its work says; null: out of memory
     };
     // The row of id; null for an id that is no command.
     static const Command* command(int id);
@@ -104,6 +107,9 @@ private:
     bool lockis15() const;
     bool lockis60() const;
     bool hidesfromcapture() const;
+    bool speaksautomatic() const;
+    bool speakschinese() const;
+    bool speaksenglish() const;
     LRESULT ondropfiles(HDROP drop);
     // A notification of the Find dialog (findcommands.cpp).
     LRESULT onfindrequest(const FINDREPLACEW& request);
@@ -174,6 +180,17 @@ private:
     void putspan(LONG start, LONG end, Plaintext& replaced);
     // Help.
     void onabout();
+    // The language items (language.cpp): the choice is remembered and takes effect at once in
+    // the menu bar, the title and the status bar, and in every dialog and message from then on.
+    void onlanguageauto();
+    void onlanguagechinese();
+    void onlanguageenglish();
+    void chooselanguage(LANGID choice);
+    // The title as settitle last gave it: the Text name, or else the given name or the path.
+    void showtitle();
+    const text::Text* titletext = nullptr;
+    std::wstring titlename;
+    bool titlepath = true;
 
     // The save steps (filecommands.cpp). querysave: true when the caller may discard the
     // editor's text: nothing modified, or the user answered No, or Yes and the save succeeded.

@@ -5,6 +5,7 @@
 
 #include "../container/strength.h"
 #include "../lifecycle/messages.h"
+#include "language.h"
 #include "../lifecycle/errorbox.h"
 #include "fields.h"
 #include "resource.h"
@@ -181,24 +182,30 @@ void confirmnew(HWND dialog) {
 void showstrength(HWND dialog) {
     // user32's wsprintfW, as the status bar formats its numbers (the program links no printf);
     // the longest line is under 64 characters.
-    wchar_t line[128];
+    wchar_t line[256];
     line[0] = 0;
     try {
         Plaintext wide;
         readwide(dialog, IDC_PASSPHRASE1, wide);
         if (wide.size() == 0) {
-            wsprintfW(line, L"%s", text::strengthhint);
+            lstrcpynW(line, text::strengthhint, 256);
         } else {
             StrengthEstimate e = estimatestrengthutf16(
                 reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
             const wchar_t* word = text::strengthwords[static_cast<int>(e.strength)];
+            // The time as a whole phrase of its own, so each language puts the number where its
+            // grammar wants it; the line then places word and time.
+            wchar_t time[128];
+            int unit = static_cast<int>(e.time);
             if (e.time == CrackTime::instantly)
-                wsprintfW(line, L"%s%s%s", text::strengthprefix, word, text::strengthinstantly);
+                lstrcpynW(time, text::strengthinstantly, 128);
             else
-                wsprintfW(line, L"%s%s%s%lu%s", text::strengthprefix, word,
-                          e.beyond ? text::strengthmorethan : text::strengthabout,
-                          static_cast<unsigned long>(e.amount),
-                          text::strengthunits[static_cast<int>(e.time)]);
+                wsprintfW(time,
+                          e.beyond         ? text::strengthmorethan
+                          : e.amount == 1 ? text::strengthaboutone[unit]
+                                          : text::strengthabout[unit],
+                          static_cast<unsigned long>(e.amount));
+            wsprintfW(line, text::strengthline, word, time);
         }
     } catch (...) {
         line[0] = 0;
@@ -220,8 +227,7 @@ INT_PTR CALLBACK newproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 bool run(int resource, DLGPROC procedure, Plaintext& out, HWND owner) {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), owner, procedure,
-                           reinterpret_cast<LPARAM>(&out)) == 1;
+    return dialogbox(resource, owner, procedure, reinterpret_cast<LPARAM>(&out)) == 1;
 }
 
 }  // namespace

@@ -72,5 +72,8 @@
 #define IDM_LOCK60 40323
 #define IDM_CAPTUREHIDDEN 40324
 
-// Help menu.
+// Help menu, and its language items (automatic: the Windows display language).
 #define IDM_ABOUT 40400
+#define IDM_LANGUAGEAUTO 40410
+#define IDM_LANGUAGECHINESE 40411
+#define IDM_LANGUAGEENGLISH 40412

@@ -265,8 +265,8 @@ void MainWindow::updatestatus() {
     changedfrom = LONG_MAX;
 
     // user32's wsprintfW, not the C library's printf; it takes no size, and the longest text here
-    // needs 32 characters (9 of text, two numbers of at most 11 characters, the terminator).
-    wchar_t part[64];
+    // needs two numbers of at most 11 characters and the format's words (under 40 in any language).
+    wchar_t part[96];
     wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
               static_cast<long>(caret - knownstart + 1));
     setpart(statusbar, 0, part);

@@ -66,15 +66,15 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
     // Nothing typed yet: the hint, no rating.
     EXPECT_EQ(driver::itemtext(dialog, IDC_PASSSTRENGTH), ansi(text::strengthhint));
 
-    const std::string prefix = ansi(text::strengthprefix);
+    const std::string prefix = "強度: ";
     const struct {
         const char* typed;  // added to what is already in the field
         const wchar_t* word;
-        const wchar_t* unit;  // the end of the line
+        std::string unit;  // the end of the line
     } steps[] = {
-        {"dragon", text::strengthwords[0], text::strengthinstantly},
-        {" horse battery staple", text::strengthwords[2], text::strengthunits[5]},
-        {" river", text::strengthwords[3], text::strengthunits[6]},
+        {"dragon", text::strengthwords[0], ansi(text::strengthinstantly)},
+        {" horse battery staple", text::strengthwords[2], " 年"},
+        {" river", text::strengthwords[3], " 世紀"},
     };
     std::string entry;
     for (const auto& step : steps) {
@@ -85,7 +85,7 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
         std::string line = waitline(dialog, prefix + ansi(step.word) + " ");
         std::string start = prefix + ansi(step.word) + " ";
         EXPECT_EQ(utf8(line.substr(0, start.size())), utf8(start));
-        EXPECT_TRUE(endswith(line, ansi(step.unit))) << utf8(line);
+        EXPECT_TRUE(endswith(line, step.unit)) << utf8(line);
     }
     std::string strong = driver::itemtext(dialog, IDC_PASSSTRENGTH);
 
@@ -98,9 +98,8 @@ TEST_F(StrengthLine, FollowsTheFirstEntryAsItIsTyped) {
 
     // A weak passphrase is taken as before: no question, the dialog closes on OK.
     ASSERT_TRUE(driver::setitemtext(dialog, IDC_PASSPHRASE1, "dragon"));
-    EXPECT_EQ(waitline(dialog, prefix + ansi(text::strengthwords[0]))
-                  .find(ansi(text::strengthinstantly)),
-              prefix.size() + ansi(text::strengthwords[0]).size());
+    EXPECT_EQ(waitline(dialog, prefix + ansi(text::strengthwords[0])),
+              prefix + ansi(text::strengthwords[0]) + " - " + ansi(text::strengthinstantly));
     ASSERT_TRUE(driver::setitemtext(dialog, IDC_PASSPHRASE2, "dragon"));
     driver::click(dialog, IDC_PASSOK);
     EXPECT_TRUE(driver::waitgone(dialog));
