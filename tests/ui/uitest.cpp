@@ -539,3 +539,28 @@ HWND waitprompt(DWORD process, DWORD timeout) {
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+DWORD storeddword(const wchar_t* name, DWORD missing) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return missing;
+    DWORD type = 0, value = 0, length = sizeof value;
+    LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                   &length);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? value : missing;
+}
+
+void storedword(const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+}  // namespace uitest

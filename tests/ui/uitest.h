@@ -206,3 +206,12 @@ namespace uitest {
 HWND waitprompt(DWORD process, DWORD timeout = driver::kwait);
 
 }  // namespace uitest
+
+namespace uitest {
+
+// A REG_DWORD value under the program's settings key as stored, read and written straight in the
+// registry as another program would; missing when there is no such value of that type.
+DWORD storeddword(const wchar_t* name, DWORD missing = 0xFFFF);
+void storedword(const wchar_t* name, DWORD value);
+
+}  // namespace uitest
