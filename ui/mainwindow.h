@@ -76,7 +76,8 @@ private:
     };
     // The row of id; null for an id that is no command.
     static const Command* command(int id);
-    // Whether the command may run now: a row, its rule says yes, and the note is not locked.
+    // Whether the command may run now: a row, its rule says yes, the note is not locked and no
+    // modal dialog or box has the window disabled.
     bool mayrun(const Command* command) const;
     // Every item of menu and of its submenus that is a command grayed and checked as its row
     // says, wherever it stands.
