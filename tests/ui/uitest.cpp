@@ -345,6 +345,15 @@ bool makecarrier(const std::string& program, const std::string& carrier,
     }
 }
 
+bool eventually(const std::function<bool()>& condition) {
+    DWORD begin = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 bool waitfilegone(const std::string& path, DWORD timeout) {
     DWORD begin = GetTickCount();
     while (driver::fileexists(path)) {
