@@ -279,3 +279,78 @@ TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
     Note saved;
     ASSERT_TRUE(readnote(carrier, encode(kpassphrase, 950), saved));
 }
+
+namespace {
+
+enum class End { cancel, unlockexit, unlockcopyexit };
+
+struct ClipboardCase {
+    const char* name;
+    bool settingoff;    // 結束時清除剪貼簿 turned off
+    bool othercopy;     // another program copies after the note did, before the lock
+    End end;            // how the locked session ends
+    const char* after;  // the clipboard while locked and after the end; null: empty
+};
+
+const char kclipnote[] = u8"祕密 secret";
+
+const ClipboardCase clipboardcases[] = {
+    {"LockEmptiesItAndCancelLeavesItEmpty", false, false, End::cancel, nullptr},
+    {"UnlockAndExitLeaveItEmpty", false, false, End::unlockexit, nullptr},
+    {"CopyAfterUnlockIsEmptiedAtExit", false, false, End::unlockcopyexit, nullptr},
+    // The setting is about the end; whoever comes to a locked desk gets nothing either way.
+    {"LockEmptiesItWhateverTheSetting", true, false, End::cancel, nullptr},
+    {"AnotherProgramsCopyIsLeftAlone", false, true, End::cancel, "not the note's"},
+};
+
+class ClipboardAtLock : public UiTestWithParam<ClipboardCase> {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        clearsettings();
+    }
+    void TearDown() override { clearsettings(); }
+
+    void copyall() {
+        HWND editor = editorof(run.main);
+        SendMessageA(editor, EM_SETSEL, 0, -1);
+        presskey(run.main, 'C', {VK_CONTROL});
+        ASSERT_TRUE(waituntil([] { return clipboardtext() == "祕密 secret"; })) << clipboardtext();
+    }
+};
+
+}  // namespace
+
+// Regression: the lock left a copied note on the clipboard, and the end of the window no longer
+// recognised it as its own once the lock had replaced the editor.
+TEST_P(ClipboardAtLock, HoldsNothingOfTheNote) {
+    const ClipboardCase& c = GetParam();
+    setlockseconds(3);
+    if (c.settingoff) writesetting(L"clearclipboard", 0);
+    setclipboard("before");
+    ASSERT_TRUE(opennote(Note{kclipnote}, "clip"));
+    copyall();
+    if (c.othercopy) setclipboard("not the note's");
+    const std::string left = c.after ? c.after : "<none>";
+
+    HWND prompt = waitprompt(run.id());
+    ASSERT_TRUE(prompt) << "no lock";
+    EXPECT_EQ(left, clipboardtext()) << "while locked";
+    if (c.end == End::cancel) {
+        ASSERT_TRUE(driver::click(prompt, IDC_PASSCANCEL));
+    } else {
+        ASSERT_TRUE(answerpassphrase(run.id(), "clip"));
+        ASSERT_TRUE(waituntil([&] { return editortext(editorof(run.main)) == "祕密 secret"; }));
+        if (c.end == End::unlockcopyexit) copyall();
+        choose(run.main, IDM_EXIT);
+    }
+    DWORD code = 1;
+    ASSERT_TRUE(run.process.wait(driver::kwait, code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(left, clipboardtext()) << "after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipboardAtLock, testing::ValuesIn(clipboardcases),
+                         [](const testing::TestParamInfo<ClipboardCase>& info) {
+                             return std::string(info.param.name);
+                         });
