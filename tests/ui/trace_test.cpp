@@ -179,8 +179,9 @@ const char* const kneedlenames[] = {"marker UTF-8", "marker CP950",    "marker U
 // The marker in UTF-16 is the editor's text while the note is open; after the lock and at the
 // hand-back what remains is memory the Rich Edit control freed when the program destroyed it,
 // out of the program's reach, so it is written down here as measured under Wine 8 and not
-// checked: 1 open, 2 after typing, 2 after Save, 1 locked, 1 at the hand-back. The search's
-// UTF-16 form is the Find dialog's and the Finder's while it is open; the lock wipes both.
+// checked: 1 open, after typing and after Save; 0 or 1 from run to run locked and at the
+// hand-back. The search's UTF-16 form is the Find dialog's field and the Finder's while it is
+// open (2); the lock wipes both.
 const StateCounts kstates[] = {
     {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},
     {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
