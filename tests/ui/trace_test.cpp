@@ -55,7 +55,7 @@ std::string keyof(const std::wstring& passphrase) {
 }
 
 void setlockseconds(DWORD seconds) {
-    writesetting(L"idlelock", seconds);
+    storedword(L"idlelock", seconds);
 }
 
 void clearsettings() {
@@ -327,7 +327,7 @@ protected:
 TEST_P(ClipboardAtLock, HoldsNothingOfTheNote) {
     const ClipboardCase& c = GetParam();
     setlockseconds(3);
-    if (c.settingoff) writesetting(L"clearclipboard", 0);
+    if (c.settingoff) storedword(L"clearclipboard", 0);
     setclipboard("before");
     ASSERT_TRUE(opennote(Note{kclipnote}, "clip"));
     copyall();
