@@ -247,6 +247,20 @@ bool MainWindow::save(Destination destination) {
     Document& document = *opendocument;
     SealedNote& note = document.note();
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
+    // Another window, hushpad-cli, another computer or a restore has written the carrier since
+    // this window read or saved it: replacing it without a word would lose what they wrote. A
+    // read-only note is refused by the save itself, and a carrier that is gone is written anew.
+    if (!newcarrier && !note.readonly() && document.changedelsewhere()) {
+        switch (MessageBoxW(window, text::changedelsewhere, text::caption, MB_YESNOCANCEL)) {
+        case IDYES:
+            break;
+        case IDNO:
+            newcarrier = true;
+            break;
+        default:
+            return false;
+        }
+    }
     std::string path;
     if (newcarrier) {
         if (!savefiledialog(L"*.exe", window, path)) return false;
