@@ -173,8 +173,8 @@ const Ending endings[] = {
 
 class EndedWindow : public OneWindow, public ::testing::WithParamInterface<Ending> {};
 
-// Regression: a record of the open window that outlived it would make every later start bring
-// forward nothing and open no note.
+// The fault this catches: a record of the open window that outlived it, so that every later
+// start would bring forward nothing and open no note.
 TEST_P(EndedWindow, NeverBlocksTheNextStart) {
     const Ending& ending = GetParam();
     ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
