@@ -158,6 +158,33 @@ TEST_F(OneWindow, SecondStartDuringThePromptBringsThePromptForward) {
     closeandwait(run);
 }
 
+// Two starts at once (a double-click that comes twice): the later one waits for the copy the
+// earlier one makes, so there is one copy and one prompt.
+TEST_F(OneWindow, TwoStartsAtOnceMakeOneCopy) {
+    ASSERT_TRUE(makenote(Note{ktext}, kpassphrase));
+    driver::Process first, second;
+    ASSERT_TRUE(first.start(driver::quote(carrier)));
+    ASSERT_TRUE(second.start(driver::quote(carrier)));
+    DWORD code = 1;
+    ASSERT_TRUE(first.wait(driver::kwait, code));
+    EXPECT_EQ(0u, code);
+    ASSERT_TRUE(second.wait(driver::kwait, code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(1, copies());
+    HWND prompt = waitprompt(0);
+    ASSERT_TRUE(prompt);
+    driver::WindowQuery another;
+    another.classname = "#32770";
+    another.except = prompt;
+    EXPECT_FALSE(driver::waitwindow(another, 1000)) << "a second prompt";
+    DWORD copy = driver::windowprocess(prompt);
+    ASSERT_TRUE(run.process.attach(copy));
+    ASSERT_TRUE(answerpassphrase(copy, kpassphrase));
+    run.main = waitmain(copy);
+    ASSERT_TRUE(run.main);
+    closeandwait(run);
+}
+
 // How the first window ends: the ordinary close with its hand-back, or killed (a crash), which
 // leaves its copy behind but must not leave the carrier marked as open.
 struct Ending {
