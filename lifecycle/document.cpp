@@ -46,9 +46,8 @@ Stamped stampfile(const char* path, CarrierStamp& stamp) {
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? Stamped::missing
-                   : Stamped::unreadable;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Stamped::missing
+                                                                              : Stamped::unreadable;
     }
     LARGE_INTEGER length;
     FILETIME written;
@@ -106,8 +105,8 @@ bool writestamped(Document& document, const std::string& destination, CarrierSta
     note.setmaximized(windowgeometry.maximized);
     StampingTemporary tmp(stamp);
     try {
-        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath.c_str()),
-                           destination, tmp) == CarrierWrite::ok;
+        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath.c_str()), destination,
+                           tmp) == CarrierWrite::ok;
     } catch (...) {
         // Memory ran out part-way (the only exception a save can meet): the old carrier has not
         // been replaced and the road has removed its copy, so everything is as it was.

@@ -65,11 +65,12 @@ bool EditorRecord::open(const char* carrier) {
     wchar_t name[64];
     wsprintfW(name, L"Local\\Hushpad-%08lX-%08lX%08lX", information.dwVolumeSerialNumber,
               information.nFileIndexHigh, information.nFileIndexLow);
-    section.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                     sizeof(LONG), name));
+    section.reset(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name));
     if (!section) return false;
     found = GetLastError() == ERROR_ALREADY_EXISTS;
-    view.reset(static_cast<LONG*>(MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG))));
+    view.reset(
+        static_cast<LONG*>(MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG))));
     return static_cast<bool>(view);
 }
 
@@ -134,8 +135,8 @@ bool startprocess(const std::string& executable, const std::string& arguments,
     STARTUPINFOW start = {};
     start.cb = sizeof start;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &start, &info))
+    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                        &info))
         return false;
     UniqueHandle thread(info.hThread);
     process.reset(info.hProcess);

@@ -43,17 +43,17 @@ DWORD runcli(const std::string& folder, const std::string& arguments, const std:
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE in = CreateFileA(answers.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited,
                             OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE out =
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = out;
-    std::string line = driver::quote(driver::windowspath(driver::env("HUSHPAD_BUILD")) +
-                                     "\\hushpad-cli.exe") +
-                       " " + arguments;
+    std::string line =
+        driver::quote(driver::windowspath(driver::env("HUSHPAD_BUILD")) + "\\hushpad-cli.exe") +
+        " " + arguments;
     PROCESS_INFORMATION info = {};
     DWORD code = 0xDEADBEEF;
     if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
@@ -100,8 +100,9 @@ protected:
         case Change::cli: {
             std::string input = folder + "input.txt";
             ASSERT_TRUE(driver::writefile(input, "written by hushpad-cli\n"));
-            ASSERT_EQ(0u, runcli(folder, "write " + driver::quote(carrier) + " -i " +
-                                             driver::quote(input) + " --passphrase-fd 0",
+            ASSERT_EQ(0u, runcli(folder,
+                                 "write " + driver::quote(carrier) + " -i " + driver::quote(input) +
+                                     " --passphrase-fd 0",
                                  std::string(kpassphrase) + "\n"));
             break;
         }
@@ -129,8 +130,8 @@ protected:
             // Started on the carrier directly, past the hand-over's check, as a second computer
             // would open it from a synced folder.
             Session second;
-            ASSERT_TRUE(second.process.start(driver::quote(exe) + " " +
-                                             driver::quote("-edit:" + carrier)));
+            ASSERT_TRUE(
+                second.process.start(driver::quote(exe) + " " + driver::quote("-edit:" + carrier)));
             ASSERT_TRUE(answerpassphrase(second.id(), kpassphrase));
             second.main = waitmain(second.id());
             ASSERT_TRUE(second.main);

@@ -71,7 +71,8 @@ std::string upper(std::string text) {
 }
 
 const Spelling spellings[] = {
-    {"SamePath", [](const std::string&, const std::string& carrier) { return driver::quote(carrier); }},
+    {"SamePath",
+     [](const std::string&, const std::string& carrier) { return driver::quote(carrier); }},
     {"OtherCase",
      [](const std::string&, const std::string& carrier) { return driver::quote(upper(carrier)); }},
     // Wine makes up a short name for a long one, as Windows does on a volume that keeps them.
