@@ -1,5 +1,6 @@
-// Document: the open note (a SealedNote) and the path of the carrier it belongs to; and the save
-// pipeline that writes a carrier through a verified temporary file beside the destination.
+// Document: the open note (a SealedNote), the path of the carrier it belongs to and what that
+// carrier was when the note last read or wrote it; and the save pipeline that writes a carrier
+// through a verified temporary file beside the destination.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,8 @@ public:
     const std::string& path() const;
 
     // Reads the note of the carrier at path through readcarrier (the whole header included; no
-    // key is touched). On success path() := path. False, with note and path unchanged, when the
+    // key is touched). On success path() := path, and the carrier as it was just before the read
+    // is remembered for changedelsewhere. False, with note and path unchanged, when the
     // file has no trailer, its end header is damaged, or its trailer data cannot be read or is
     // not a note. A header whose lengths can never verify is loaded: its passphrase is then
     // never right. Never throws FEDError. info, when given, receives readcarrier's diagnosis.
@@ -54,11 +56,18 @@ public:
     // is left empty when that fails. out's former contents are wiped.
     void taketext(Plaintext& out);
     // False for a read-only note (nothing touched); otherwise writecarrier onto path(). Callers
-    // have sealed the text, set a key and filled windowgeometry. Shows nothing.
+    // have sealed the text, set a key and filled windowgeometry. Shows nothing. On success the
+    // carrier written is what changedelsewhere compares with from now on.
     bool save();
     // writecarrier onto destination, whatever the read-only flag; path() := destination on
-    // success, unchanged on failure.
+    // success (remembered as save does), unchanged on failure.
     bool saveas(const std::string& destination);
+    // Whether the carrier at path() is no longer what this document last read from it or wrote
+    // to it: its size, its last-write time or its end header and trailer bytes (compared by
+    // SHA-256) differ, or it could not be read then or cannot be now. False without a path, and
+    // when nothing exists under path() any more (a save writes it anew). Reads the trailer;
+    // allocates nothing.
+    bool changedelsewhere() const;
     // Empty path and empty note; the key is untouched.
     void clear();
     // Re-seals the current text under the new passphrase; only sets the key when the note is

@@ -251,6 +251,20 @@ bool MainWindow::save(Destination destination) {
         showerror(text::readonlyrefused);
         return false;
     }
+    // Another window, hushpad-cli, another computer or a restore has written the carrier since
+    // this window read or saved it: replacing it without a word would lose what they wrote. A
+    // carrier that is gone is written anew.
+    if (!newcarrier && document.changedelsewhere()) {
+        switch (MessageBoxW(window, text::changedelsewhere, text::caption, MB_YESNOCANCEL)) {
+        case IDYES:
+            break;
+        case IDNO:
+            newcarrier = true;
+            break;
+        default:
+            return false;
+        }
+    }
     std::string path;
     if (newcarrier) {
         if (!savefiledialog(L"*.exe", window, path)) return false;

@@ -181,7 +181,9 @@ private:
     bool querysave();
     // The one step of Save and Save As: refuses an empty text, records the window's geometry,
     // asks for a new carrier's path (and a passphrase when the note has no key), seals the
-    // editor's text and writes. True with the editor unmodified; false after telling the user,
+    // editor's text and writes. Before a save onto the note's own carrier that was changed
+    // elsewhere (Document::changedelsewhere) it asks: Yes replaces it, No saves as with Save
+    // As, Cancel writes nothing. True with the editor unmodified; false after telling the user,
     // or when the user cancelled; a failed write leaves the note's read-only flag as it was.
     bool save(Destination destination);
     // Fills windowgeometry with the window's outer size and maximised state.
