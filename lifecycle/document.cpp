@@ -14,7 +14,6 @@
 #include "startup.h"
 #include "win32/widen.h"
 
-WindowGeometry windowgeometry;
 
 namespace {
 
@@ -99,14 +98,15 @@ private:
 };
 
 // writecarrier, with the carrier written going to stamp on success.
-bool writestamped(Document& document, const std::string& destination, CarrierStamp& stamp) {
+bool writestamped(Document& document, const std::string& destination, const SaveSource& source,
+                  CarrierStamp& stamp) {
     if (pathunits(destination) >= MAX_PATH) return false;
     SealedNote& note = document.note();
-    note.setwindowsize(windowgeometry.width, windowgeometry.height);
-    note.setmaximized(windowgeometry.maximized);
+    note.setwindowsize(source.geometry.width, source.geometry.height);
+    note.setmaximized(source.geometry.maximized);
     StampingTemporary tmp(stamp);
     try {
-        return savecarrier(note, ProgramPart::wholefile(startupstate.selfpath.c_str()), destination,
+        return savecarrier(note, ProgramPart::wholefile(source.program.c_str()), destination,
                            tmp) == CarrierWrite::ok;
     } catch (...) {
         // Memory ran out part-way (the only exception a save can meet): the old carrier has not
@@ -171,17 +171,17 @@ void Document::taketext(Plaintext& out) {
     impl->hasopened = false;
 }
 
-bool Document::save() {
+bool Document::save(const SaveSource& source) {
     if (impl->note.readonly()) return false;
     CarrierStamp written;
-    if (!writestamped(*this, impl->path, written)) return false;
+    if (!writestamped(*this, impl->path, source, written)) return false;
     impl->stamp = written;
     return true;
 }
 
-bool Document::saveas(const std::string& destination) {
+bool Document::saveas(const std::string& destination, const SaveSource& source) {
     CarrierStamp written;
-    if (!writestamped(*this, destination, written)) return false;
+    if (!writestamped(*this, destination, source, written)) return false;
     impl->path = destination;
     impl->stamp = written;
     return true;
@@ -271,9 +271,9 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
     return OpenResult::opened;
 }
 
-bool writecarrier(Document& document, const std::string& destination) {
+bool writecarrier(Document& document, const std::string& destination, const SaveSource& source) {
     CarrierStamp unused;
-    return writestamped(document, destination, unused);
+    return writestamped(document, destination, source, unused);
 }
 
 void Document::lock() {

@@ -23,9 +23,10 @@ class MainWindow {
 public:
     // Takes document, creates, fills and shows the window: size from the note header (480 x 320
     // where it holds 0), maximised when the header says so, otherwise centred on the desktop;
-    // read-only editor for a read-only note. Throws a std::exception when the class or window
-    // cannot be made; the document then goes with the half-made object.
-    explicit MainWindow(std::unique_ptr<Document> document);
+    // read-only editor for a read-only note. program is the running program, whose bytes every
+    // save copies into the carrier. Throws a std::exception when the class or window cannot be
+    // made; the document then goes with the half-made object.
+    MainWindow(std::unique_ptr<Document> document, std::string program);
     // Destroys the window if it is still up and detaches the editor font; the document goes last.
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
@@ -186,8 +187,8 @@ private:
     // As, Cancel writes nothing. True with the editor unmodified; false after telling the user,
     // or when the user cancelled; a failed write leaves the note's read-only flag as it was.
     bool save(Destination destination);
-    // Fills windowgeometry with the window's outer size and maximised state.
-    void recordgeometry();
+    // The window's outer size (as it is when not minimised or maximised) and maximised state.
+    WindowGeometry geometry() const;
     // What a plain-text stream between a file and the editor came to.
     enum class StreamResult {
         ok,
@@ -329,6 +330,8 @@ private:
     // The open note. The end of a session lets it go early, so that it is wiped before the
     // temporary copy hands back.
     std::unique_ptr<Document> opendocument;
+    // The running program (UTF-8): what a save copies in front of the note.
+    std::string programpath;
 };
 
 // Places window in the middle of parent (the desktop for the main window), keeping its size.

@@ -406,7 +406,7 @@ DWORD WINAPI LocalWindow::run(void* context) {
     auto self = static_cast<LocalWindow*>(context);
     auto document = std::make_unique<Document>();
     if (self->prepare) self->prepare(*document);
-    MainWindow window(std::move(document));
+    MainWindow window(std::move(document), startupstate.selfpath);
     self->main = window.handle();
     self->editor = window.editor();
     SetEvent(self->ready);
