@@ -37,6 +37,8 @@ inline constexpr Text emptyrefused{IDS_EMPTYREFUSED};
 inline constexpr Text nomemory{IDS_NOMEMORY};
 inline constexpr Text savequestion{IDS_SAVEQUESTION};
 inline constexpr Text replacequestion{IDS_REPLACEQUESTION};
+// Save finds the carrier written by someone else since the window read or last saved it.
+inline constexpr Text changedelsewhere{IDS_CHANGEDELSEWHERE};
 // Asked when a text file is exported: Yes UTF-8, No the ANSI code page.
 inline constexpr Text unconvertible{IDS_UNCONVERTIBLE};
 inline constexpr Text textfiles{IDS_TEXTFILES};

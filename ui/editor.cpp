@@ -229,7 +229,7 @@ HWND MainWindow::makeeditor(bool shown) {
 
 void MainWindow::createeditor() {
     editorcontrol = makeeditor(true);
-    clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
+    clearclipboardatend = readsetting(Setting::clearclipboard).number != 0;
 }
 
 void MainWindow::showeditor(HWND control) {
@@ -567,7 +567,7 @@ void MainWindow::ontimedate() {
 
 void MainWindow::onclearclipboard() {
     clearclipboardatend = !clearclipboardatend;
-    writesetting(L"clearclipboard", clearclipboardatend ? 1 : 0);
+    writesetting(Setting::clearclipboard, {clearclipboardatend ? 1u : 0u, L""});
 }
 
 void MainWindow::clearownclipboard() {

@@ -7,14 +7,8 @@
 #include "mainwindow.h"
 #include "resource.h"
 
-namespace {
-
-const wchar_t languagesetting[] = L"language";
-
-}  // namespace
-
 LANGID languagechoice() {
-    return static_cast<LANGID>(readsetting(languagesetting, 0));
+    return static_cast<LANGID>(readsetting(Setting::language).number);
 }
 
 void applylanguagechoice() {
@@ -23,7 +17,7 @@ void applylanguagechoice() {
 }
 
 void setlanguagechoice(LANGID choice) {
-    writesetting(languagesetting, choice);
+    writesetting(Setting::language, {choice, L""});
     applylanguagechoice();
 }
 

@@ -6,7 +6,7 @@
 
 #include "../lifecycle/handles.h"
 
-// The remembered choice ("language" in the settings key, a LANGID; 0 or missing: automatic).
+// The remembered choice (Setting::language: a LANGID; 0 or missing: automatic).
 LANGID languagechoice();
 // Applies the remembered choice: texts, menus and dialogs from now on follow it.
 void applylanguagechoice();
