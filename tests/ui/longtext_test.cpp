@@ -127,9 +127,12 @@ TEST_F(LongText, NewAfterReplaceAllForgetsTheHistory) {
     choose(run.main, IDM_NEW);
     ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
     ASSERT_TRUE(eventually([&] { return shown(run.main).empty(); }));
-    for (int press = 0; press < 3; ++press)
+    HWND fresh = editorof(run.main);
+    for (int press = 0; press < 3; ++press) {
         presskey(run.main, 'Z', {VK_CONTROL});
-    settle(run.main);
+        settle(run.main);
+    }
+    EXPECT_EQ(fresh, editorof(run.main)) << "Undo went back to a control from before New";
     EXPECT_EQ("", shown(run.main));
 }
 
