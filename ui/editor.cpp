@@ -275,7 +275,12 @@ bool MainWindow::emptyfast() {
     // Beyond this many positions deleting the text costs Wine's control noticeable time (it grows
     // with the square of the text), while a new control costs the same at any length.
     const LONG deletable = 0x10000;
-    if (textlength() <= deletable) return false;
+    if (textlength() <= deletable) {
+        // The text that follows starts a history of its own, as the control's own does.
+        dropcontrols(pastcontrols);
+        dropcontrols(futurecontrols);
+        return false;
+    }
     replaceeditor();
     return true;
 }

@@ -235,8 +235,8 @@ private:
     // state; the old one and every control of the history go.
     void replaceeditor();
     // Makes the editor empty without deleting its text piece by piece when the text is long
-    // (replaceeditor, which also forgets the undo history); false, with nothing done, for a
-    // short text, which the caller empties as it likes.
+    // (replaceeditor); false for a short text, which the caller empties as it likes. Either way
+    // the controls of the history go: what the caller puts in next starts a history of its own.
     bool emptyfast();
     // Replace All's result for a long span: wide (UTF-16LE, the whole new text) in a new control
     // with the caret at caret, modified, and the current control kept hidden as the step Undo

@@ -102,6 +102,40 @@ TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
     EXPECT_TRUE(IsWindowVisible(editorof(run.main)));
 }
 
+// New starts a history of its own: Undo after it never brings back a note from before, not even
+// the one a Replace All left in a control of its own.
+TEST_F(LongText, NewAfterReplaceAllForgetsTheHistory) {
+    const std::string text = longtext();
+    ASSERT_TRUE(startnew());
+    insert(run.editor, text);
+    presskey(run.main, 'H', {VK_CONTROL});
+    HWND dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        dialog = driver::waitdialog(nullptr, run.id(), 200);
+        return dialog && GetDlgItem(dialog, kreplacefield);
+    }));
+    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
+    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k"));
+    ASSERT_TRUE(driver::click(dialog, kreplaceall));
+    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK));
+    driver::click(dialog, IDCANCEL);
+    ASSERT_TRUE(driver::waitgone(dialog));
+    // A short text in the Replace All control, so New empties it in place.
+    SendMessageA(editorof(run.main), EM_SETSEL, 0, -1);
+    presskey(run.main, 'X');
+    ASSERT_TRUE(eventually([&] { return shown(run.main) == "x"; }));
+    choose(run.main, IDM_NEW);
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
+    ASSERT_TRUE(eventually([&] { return shown(run.main).empty(); }));
+    HWND fresh = editorof(run.main);
+    for (int press = 0; press < 3; ++press) {
+        presskey(run.main, 'Z', {VK_CONTROL});
+        settle(run.main);
+    }
+    EXPECT_EQ(fresh, editorof(run.main)) << "Undo went back to a control from before New";
+    EXPECT_EQ("", shown(run.main));
+}
+
 TEST_F(LongText, NewAfterALongNoteLeavesAnEmptyEditableUnmodifiedEditor) {
     const struct {
         const char* name;
