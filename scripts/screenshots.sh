@@ -2,7 +2,8 @@
 # Builds Hushpad.exe and takes the documentation pictures of the real program under Wine: in
 # docs/shots/ the main window with a note (and its status bar), the passphrase dialog, the
 # new-passphrase dialog with its strength line, the File
-# and View menus and the Find dialog; docs/about.png, the About box with its links; docs/font.png,
+# and View menus and the Find dialog, and the English window and its passphrase dialog (main-en,
+# passphrase-en); docs/about.png, the About box with its links; docs/font.png,
 # the font dialog.
 #
 # A small program (tests/shots/shots.cpp, on the test driver) works the program's windows inside
@@ -22,13 +23,8 @@ mkdir -p "$shots" docs/shots
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -mwindows \
   -finput-charset=UTF-8 -fexec-charset=CP950 \
   -DSTRICT -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601 -DWINVER=0x0601 \
-  -Itests/driver -Itests/ui -Iui -I/usr/src/googletest/googletest/include \
+  -Itests/driver -Itests/ui -Iui -Ibuild/win32/generated -I/usr/src/googletest/googletest/include \
   -o "$shots/shots.exe" tests/shots/shots.cpp tests/driver/driver.cpp
-rm -rf "$work"
-mkdir -p "$work"
-# A copy that carries no note, so the program starts with an empty new document.
-cp build/win32/Hushpad.exe "$work/Hushpad.exe"
-
 . scripts/wineenv.sh
 wineenv_start "$root/build/shots-wine"
 trap wineenv_stop EXIT
@@ -40,14 +36,7 @@ LC_ALL=C wine reg delete 'HKCU\Software\Quorvel\Hushpad' /f >/dev/null 2>&1 || t
 # into 口). Link it to the Ming face that stands in for 新細明體 here.
 LC_ALL=C wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
   /v 'Courier New' /t REG_MULTI_SZ /d 'uming.ttc,AR PL UMing TW' /f >/dev/null
-carrierdir="$WINEPREFIX/drive_c/筆記"
-rm -rf "$carrierdir"
-
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-wine explorer /desktop=shot,1024x768 "$(winpath "$shots/shots.exe")" "$(winpath "$work")" \
-  "$(winpath "$work/Hushpad.exe")" 'C:\筆記\私人筆記.exe' </dev/null >/dev/null 2>&1 &
-desktop=$!
 
 fail() {
   echo "screenshots: $*" >&2
@@ -64,29 +53,65 @@ offset() {
     END { print x, y }'
 }
 
-for scene in newpassphrase passphrase filemenu viewmenu main find about font; do
-  case "$scene" in
-    about | font) picture="docs/$scene.png" ;;
-    *) picture="docs/shots/$scene.png" ;;
-  esac
-  for _ in $(seq 1800); do
-    [ -f "$work/$scene.rect" ] && break
-    [ -f "$work/finished" ] && fail "the driver stopped before the $scene picture"
+# shoot SUFFIX CARRIER SCENES...: one run of the driver (SUFFIX -en: the English run, under an
+# English Unix locale, which makes Wine's Windows speak English); each scene's picture is kept
+# where picture() says, the rest only in the work folder.
+shoot() {
+  local suffix="$1" carrier="$2" scene picture left top right bottom dx dy desktop
+  shift 2
+  rm -rf "$work"
+  mkdir -p "$work"
+  # A copy that carries no note, so the program starts with an empty new document.
+  cp build/win32/Hushpad.exe "$work/Hushpad.exe"
+  if [ -n "$suffix" ]; then
+    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine explorer /desktop=shot,1024x768 \
+      "$(winpath "$shots/shots.exe")" "$(winpath "$work")" "$(winpath "$work/Hushpad.exe")" \
+      "$carrier" en </dev/null >/dev/null 2>&1 &
+    desktop=$!
+  else
+    wine explorer /desktop=shot,1024x768 "$(winpath "$shots/shots.exe")" "$(winpath "$work")" \
+      "$(winpath "$work/Hushpad.exe")" "$carrier" </dev/null >/dev/null 2>&1 &
+    desktop=$!
+  fi
+  for scene in "$@"; do
+    picture="$(picture "$scene$suffix")"
+    for _ in $(seq 1800); do
+      [ -f "$work/$scene$suffix.rect" ] && break
+      [ -f "$work/finished" ] && fail "the driver stopped before the $scene$suffix picture"
+      sleep 0.1
+    done
+    [ -f "$work/$scene$suffix.rect" ] || fail "no $scene$suffix scene within three minutes"
+    read -r left top right bottom <"$work/$scene$suffix.rect"
+    read -r dx dy < <(offset) || fail "no Wine desktop window on the screen"
+    import -window root "$work/$scene$suffix-screen.png"
+    convert "$work/$scene$suffix-screen.png" \
+      -crop "$((right - left))x$((bottom - top))+$((left + dx))+$((top + dy))" +repage \
+      "$picture"
+    touch "$work/$scene$suffix.done"
+    echo "screenshots: $picture"
+  done
+  for _ in $(seq 600); do
+    [ -f "$work/finished" ] && break
     sleep 0.1
   done
-  [ -f "$work/$scene.rect" ] || fail "no $scene scene within three minutes"
-  read -r left top right bottom <"$work/$scene.rect"
-  read -r dx dy < <(offset) || fail "no Wine desktop window on the screen"
-  import -window root "$work/$scene-screen.png"
-  convert "$work/$scene-screen.png" \
-    -crop "$((right - left))x$((bottom - top))+$((left + dx))+$((top + dy))" +repage \
-    "$picture"
-  touch "$work/$scene.done"
-  echo "screenshots: $picture"
-done
+  [ "$(cat "$work/finished" 2>/dev/null)" = ok ] || fail "the driver did not finish cleanly"
+  # The desktop goes with its last window; the next run makes its own.
+  for _ in $(seq 100); do
+    kill -0 "$desktop" 2>/dev/null || break
+    sleep 0.1
+  done
+}
 
-for _ in $(seq 600); do
-  [ -f "$work/finished" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/finished" 2>/dev/null)" = ok ] || fail "the driver did not finish cleanly"
+picture() {
+  case "$1" in
+    about | font) echo "docs/$1.png" ;;
+    main-en | passphrase-en) echo "docs/shots/$1.png" ;;
+    *-en) echo "$work/$1.png" ;;
+    *) echo "docs/shots/$1.png" ;;
+  esac
+}
+
+rm -rf "$WINEPREFIX/drive_c/筆記" "$WINEPREFIX/drive_c/notes"
+shoot "" 'C:\筆記\私人筆記.exe' newpassphrase passphrase filemenu viewmenu main find about font
+# The English window and its passphrase prompt (the driver's A calls need ASCII paths there).
+shoot -en 'C:\notes\private.exe' newpassphrase passphrase filemenu viewmenu main find

@@ -2,10 +2,12 @@
 // scene to scripts/screenshots.sh, which photographs the screen. The windows are found and
 // worked with the test driver (tests/driver), as the tests do.
 //
-// Usage: shots.exe WORKDIR HUSHPAD CARRIER, all Windows paths. WORKDIR receives the log and the
-// hand-over files: for each scene the driver writes NAME.rect ("left top right bottom", desktop
-// pixels to keep) and waits for the script to answer with NAME.done. The run ends with a file
-// "finished" holding "ok" or the reason it stopped.
+// Usage: shots.exe WORKDIR HUSHPAD CARRIER [en], all Windows paths. WORKDIR receives the log and
+// the hand-over files: for each scene the driver writes NAME.rect ("left top right bottom",
+// desktop pixels to keep) and waits for the script to answer with NAME.done. The run ends with a
+// file "finished" holding "ok" or the reason it stopped. With "en" the program runs on an English
+// Windows: an English note, the English captions, the scenes named NAME-en, and no About or font
+// scene (ASCII paths only: the driver's A calls speak code page 1252 there).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -41,6 +43,15 @@ const char* const notetext = "週末待辦事項\r\n"
                              "四、銀行保險箱的號碼記在家裡的舊日曆背面。\r\n"
                              "五、提醒自己：每個月把筆記備份到隨身碟。\r\n";
 const char* const findword = "筆記";
+// The same note for the English window.
+const char* const englishnote = "Weekend to-do list\r\n"
+                                "1. Saturday 10 am: post the parcel to Aunt May.\r\n"
+                                "2. Pay the water and power bills by the 25th.\r\n"
+                                "3. Reading group next Wednesday at 7 pm: bring my notes on chapter 5.\r\n"
+                                "4. The safe-deposit box number is on the back of the old calendar.\r\n"
+                                "5. Reminder: copy these notes to the USB stick every month.\r\n";
+const char* const englishfindword = "notes";
+bool english = false;
 // What a user might type into a new document before trying another font.
 const char* const fonttext = "Hushpad 加密記事本\r\n"
                              "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
@@ -161,11 +172,11 @@ bool photograph(const char* name, RECT keep) {
     char line[128];
     std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", clipped.left, clipped.top, clipped.right,
                   clipped.bottom);
-    std::string base = workdir + name;
+    std::string base = workdir + name + (english ? "-en" : "");
     if (!driver::writefile(base + ".rect.part", line) ||
         !MoveFileA((base + ".rect.part").c_str(), (base + ".rect").c_str()))
         return false;
-    logline("scene %s: %.*s", name, static_cast<int>(std::strlen(line)) - 1, line);
+    logline("scene %s%s: %.*s", name, english ? "-en" : "", static_cast<int>(std::strlen(line)) - 1, line);
     DWORD begin = GetTickCount();
     while (!driver::fileexists(base + ".done")) {
         if (GetTickCount() - begin >= kshotwait) return false;
@@ -204,7 +215,8 @@ const char* makecarrier(const std::string& hushpad, const std::string& carrier) 
     // DBCS characters typed as WM_CHAR byte pairs arrive garbled under Wine, so the text goes in
     // as one replacement of the selection, as a paste would put it.
     DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutA(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(notetext),
+    if (!SendMessageTimeoutA(editor, EM_REPLACESEL, TRUE,
+                             reinterpret_cast<LPARAM>(english ? englishnote : notetext),
                              SMTO_ABORTIFHUNG, 10000, &ignored))
         return "the editor did not take the text";
 
@@ -212,7 +224,8 @@ const char* makecarrier(const std::string& hushpad, const std::string& carrier) 
     HWND save = waitwindow("#32770", nullptr, program.id(), kfilenamefield);
     if (!save || !driver::setitemtext(save, kfilenamefield, carrier) || !driver::click(save, IDOK))
         return "no Save As dialog";
-    HWND ask = waitwindow("#32770", "Hushpad: 輸入密碼", program.id(), IDC_PASSPHRASE2);
+    HWND ask = waitwindow("#32770", english ? "Hushpad: Enter Passphrase" : "Hushpad: 輸入密碼",
+                          program.id(), IDC_PASSPHRASE2);
     if (!ask || !driver::setitemtext(ask, IDC_PASSPHRASE1, passphrase) ||
         !driver::setitemtext(ask, IDC_PASSPHRASE2, passphrase))
         return "no new-passphrase dialog";
@@ -331,7 +344,9 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     // Opening the carrier: it hands over to a temporary copy, which asks for the passphrase.
     driver::Process opener;
     if (!opener.start(driver::quote(carrier))) return "the carrier would not start";
-    HWND ask = waitwindow("#32770", "Hushpad: 請輸入密碼", 0, IDC_PASSPHRASE1);
+    HWND ask = waitwindow("#32770",
+                          english ? "Hushpad: Please Enter the Passphrase" : "Hushpad: 請輸入密碼", 0,
+                          IDC_PASSPHRASE1);
     if (!ask) return "no passphrase dialog for the carrier";
     DWORD copy = driver::windowprocess(ask);
     // Typed, not set: Wine draws the dialog's caption as inactive until it has had input.
@@ -386,7 +401,8 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     int height = findrect.bottom - findrect.top;
     SetWindowPos(find, nullptr, mainrect.right - width + 40, mainrect.bottom - height + 50, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
-    if (!driver::setitemtext(find, kfindfield, findword) || !driver::click(find, IDOK))
+    if (!driver::setitemtext(find, kfindfield, english ? englishfindword : findword) ||
+        !driver::click(find, IDOK))
         return "the Find dialog took no search";
     begin = GetTickCount();
     for (;;) {
@@ -406,13 +422,14 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     if (!driver::waitgone(main)) return "the note's window did not close";
     // The copy hands back to the carrier, which erases the copy and ends.
     if (!ended(opener)) return "the carrier did not end after its note was closed";
-    return newdocument(hushpad);
+    return english ? nullptr : newdocument(hushpad);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "en") == 0)) return 2;
+    english = argc == 5;
     workdir = argv[1];
     if (workdir.empty() || workdir.back() != '\\') workdir += '\\';
     logfile = std::fopen((workdir + "shots.log").c_str(), "w");
