@@ -355,6 +355,13 @@ TEST_F(Language, ItemOverridesTheAutomaticChoiceAtOnceAndIsRemembered) {
         EXPECT_TRUE(GetMenuState(help, item, MF_BYCOMMAND) & MF_CHECKED);
         EXPECT_FALSE(GetMenuState(help, IDM_LANGUAGEAUTO, MF_BYCOMMAND) & MF_CHECKED);
         closemenus(window.main);
+        // A dialog from then on: the system's own choice of template would follow the thread.
+        choose(window.main, IDM_GOTO);
+        HWND gotoline = driver::waitdialog(nullptr, GetCurrentProcessId());
+        ASSERT_TRUE(gotoline);
+        EXPECT_EQ(wtext(gotoline), (Both{L"移至行", L"Go To Line"}.in(other)));
+        driver::click(gotoline, IDCANCEL);
+        ASSERT_TRUE(driver::waitgone(gotoline));
 
         // The next start of the real program speaks the chosen language from the first window.
         ASSERT_TRUE(startnew());
