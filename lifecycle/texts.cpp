@@ -70,6 +70,16 @@ const wchar_t* raw(unsigned id, LANGID language, unsigned& length) {
     return length ? entry + 1 : nullptr;
 }
 
+// The language of the resources nearest to wanted: itself, one of its primary language, English.
+LANGID nearest(LANGID wanted) {
+    Languages languages = present();
+    for (int i = 0; i < languages.count; ++i)
+        if (languages.list[i] == wanted) return wanted;
+    for (int i = 0; i < languages.count; ++i)
+        if (PRIMARYLANGID(languages.list[i]) == PRIMARYLANGID(wanted)) return languages.list[i];
+    return english;
+}
+
 }  // namespace
 
 const wchar_t* Text::in(LANGID language) const {
@@ -110,21 +120,11 @@ LANGID language() {
 }
 
 void uselanguage(LANGID wanted) {
-    Languages languages = present();
-    LANGID nearest = 0;
-    for (int i = 0; i < languages.count && !nearest; ++i)
-        if (languages.list[i] == wanted) nearest = wanted;
-    for (int i = 0; i < languages.count && !nearest; ++i)
-        if (PRIMARYLANGID(languages.list[i]) == PRIMARYLANGID(wanted)) nearest = languages.list[i];
-    current = nearest ? nearest : english;
+    current = nearest(wanted);
 }
 
 LANGID automaticlanguage() {
-    LANGID saved = current;
-    uselanguage(GetUserDefaultUILanguage());
-    LANGID automatic = current;
-    current = saved;
-    return automatic;
+    return nearest(GetUserDefaultUILanguage());
 }
 
 const void* resource(Template type, unsigned id) {
