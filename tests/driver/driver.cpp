@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace driver {
@@ -28,6 +29,11 @@ bool matches(HWND window, const WindowQuery& query) {
         if (std::strcmp(name, query.classname) != 0) return false;
     }
     if (query.control && !GetDlgItem(window, query.control)) return false;
+    if (query.widecaption) {
+        wchar_t caption[1024] = {};
+        GetWindowTextW(window, caption, 1024);
+        if (std::wcscmp(caption, query.widecaption) != 0) return false;
+    }
     if (query.caption || query.captionprefix) {
         // Top-level captions are kept by the window manager side, so GetWindowTextA is safe
         // across processes here, unlike for controls.
@@ -200,6 +206,22 @@ bool Process::start(const std::string& commandline) {
     return true;
 }
 
+bool Process::start(const std::wstring& commandline) {
+    kill();
+    std::vector<wchar_t> line(commandline.begin(), commandline.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    processid = info.dwProcessId;
+    return true;
+}
+
 bool Process::attach(DWORD id) {
     kill();
     process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
@@ -354,6 +376,63 @@ bool answermessagebox(DWORD processid, std::string& textout, int button, DWORD t
     return waitgone(box, timeout);
 }
 
+std::wstring widetext(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                                        ksendtimeout, &length))
+        return L"";
+    std::vector<wchar_t> buffer;
+    DWORD_PTR copied = 0;
+    // Room for the terminator and then some: a text that fills the buffer may have been cut.
+    for (size_t room = length + 16; room < (length + 16) * 16; room *= 2) {
+        buffer.assign(room, L'\0');
+        copied = 0;
+        if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
+                                 reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                                 ksendtimeout, &copied))
+            return L"";
+        if (copied + 1 < room && (copied > 0 || length == 0)) break;
+    }
+    return std::wstring(buffer.data(), copied < buffer.size() ? copied : 0);
+}
+
+std::wstring widecaption(HWND window) {
+    wchar_t caption[1024] = {};
+    GetWindowTextW(window, caption, 1024);
+    return caption;
+}
+
+std::wstring itemwidetext(HWND dialog, int id) {
+    return widetext(GetDlgItem(dialog, id));
+}
+
+std::wstring messagewidetext(HWND box) {
+    return itemwidetext(box, 0xFFFF);
+}
+
+bool setitemwidetext(HWND dialog, int id, const std::wstring& value) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control &&
+           SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()),
+                               SMTO_ABORTIFHUNG, ksendtimeout, &result) &&
+           result == TRUE;
+}
+
+void typetext(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t unit : text) {
+        for (DWORD flags : {DWORD(KEYEVENTF_UNICODE), DWORD(KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)}) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = unit;
+            input.ki.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 void sendkeys(WORD key, std::initializer_list<WORD> modifiers) {
     std::vector<INPUT> inputs;
     auto add = [&inputs](WORD vk, DWORD flags) {
@@ -381,6 +460,18 @@ bool tofront(HWND window, DWORD timeout) {
         SetForegroundWindow(window);
     }
     return true;
+}
+
+bool waitfocus(HWND control, DWORD timeout) {
+    DWORD start = GetTickCount();
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    for (;;) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == control) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(kpoll);
+    }
 }
 
 bool settle(HWND window) {
