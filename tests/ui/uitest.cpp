@@ -135,7 +135,10 @@ HWND waitmain(DWORD process, DWORD timeout) {
 }
 
 HWND editorof(HWND main) {
-    return FindWindowExA(main, nullptr, keditorclass, nullptr);
+    // Earlier versions' ANSI editor too, so that a test run against an earlier Hushpad.exe shows
+    // the fault it catches instead of stopping at the missing control.
+    HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
+    return editor ? editor : FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
 }
 
 std::string title(HWND window) {
