@@ -27,7 +27,8 @@ std::string hushpadexe();
 // An empty folder HUSHPAD_BUILD/testdata/<name> (anything left there by an earlier run is
 // removed first). Returns its Windows path with a trailing backslash; empty on failure.
 std::string freshfolder(const std::string& name);
-// Removes a folder and everything in it (read-only attributes are cleared first).
+// Removes a folder (named in the ANSI code page) and everything in it, whatever the names inside
+// (read-only attributes are cleared first).
 bool removetree(const std::string& folder);
 // Whole file into out; false when it cannot be opened or read.
 bool readfile(const std::string& path, std::string& out);
