@@ -2,6 +2,9 @@
 // into the editor and saved into the carrier byte for byte, into the Find field and found, into
 // the Replace fields and replaced. Typed as an input method types them (SendInput with
 // KEYEVENTF_UNICODE; verified under Wine 8), or pasted into the fields from the clipboard.
+// Under Wine 8 the Find and Replace parts depend on the program reading the dialog's fields in
+// UTF-16 itself: Wine's FindTextW and ReplaceTextW hand the fields over through the ANSI code page
+// (GetDlgItemTextA, then MultiByteToWideChar(CP_ACP)), which Windows' do not.
 #include <gtest/gtest.h>
 
 #include <windows.h>
