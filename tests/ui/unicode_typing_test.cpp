@@ -87,6 +87,14 @@ void fillfield(HWND dialog, int id, const std::wstring& text, bool paste) {
     ASSERT_TRUE(waitwidetext(field, text, &seen)) << "the field shows " << toutf8(seen);
 }
 
+// Answers every message box process shows within a moment with OK.
+void dismissboxes(DWORD process) {
+    while (HWND box = driver::waitmessagebox(process, 500)) {
+        driver::click(box, IDOK);
+        driver::waitgone(box);
+    }
+}
+
 bool waitselection(HWND editor, DWORD start, DWORD end) {
     DWORD begin = GetTickCount();
     for (;;) {
@@ -155,6 +163,8 @@ TEST_P(TypedText, IsSavedFoundAndReplacedExactly) {
     EXPECT_TRUE(waitselection(run.editor, second, second + length)) << "second match";
     ASSERT_TRUE(driver::click(find, IDOK));
     EXPECT_TRUE(expectwidebox(run.id(), text::nomorematches, IDOK, &seen)) << toutf8(seen);
+    // A search that went wrong leaves boxes of its own; Replace is checked all the same.
+    dismissboxes(run.id());
     ASSERT_TRUE(driver::click(find, IDCANCEL));
     ASSERT_TRUE(driver::waitgone(find));
 
