@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace text {
 
 // The languages the resources come in: the Traditional Chinese texts and the English ones.
@@ -22,9 +24,39 @@ public:
     // this makes that a compile error, and the call converts it first.
     constexpr Text(const Text& other) : id(other.id) {}
     operator const wchar_t*() const;
+    // A copy, for std::wstring t = text::titleprefix and parameters taking a std::wstring.
+    // std::wstring t(text::x) and t = text::x are ambiguous (both conversions fit): copy-initialise.
+    operator std::wstring() const { return static_cast<const wchar_t*>(*this); }
     const wchar_t* in(LANGID language) const;
     unsigned short id;
 };
+
+// Joining and comparing texts with strings: the standard string operators are templates, which
+// cannot deduce through the conversions.
+inline std::wstring operator+(const Text& a, const Text& b) {
+    return std::wstring(static_cast<const wchar_t*>(a)) + static_cast<const wchar_t*>(b);
+}
+inline std::wstring operator+(const Text& a, const std::wstring& b) {
+    return static_cast<const wchar_t*>(a) + b;
+}
+inline std::wstring operator+(const std::wstring& a, const Text& b) {
+    return a + static_cast<const wchar_t*>(b);
+}
+inline std::wstring& operator+=(std::wstring& a, const Text& b) {
+    return a += static_cast<const wchar_t*>(b);
+}
+inline bool operator==(const std::wstring& a, const Text& b) {
+    return a == static_cast<const wchar_t*>(b);
+}
+inline bool operator==(const Text& a, const std::wstring& b) {
+    return b == static_cast<const wchar_t*>(a);
+}
+inline bool operator!=(const std::wstring& a, const Text& b) {
+    return !(a == b);
+}
+inline bool operator!=(const Text& a, const std::wstring& b) {
+    return !(a == b);
+}
 
 // The language of the texts, menus and dialogs from now on; until the first uselanguage, the
 // automatic one.

@@ -449,7 +449,7 @@ void MainWindow::openlink(const CHARRANGE& range) {
     // path names: only the web and mail open with one click, anything else after a question
     // that shows the whole target ("No" is the default, so a stray Enter opens nothing).
     if (!webormail(url.data())) {
-        std::wstring question(text::openlinkquestion);
+        std::wstring question = text::openlinkquestion;
         question += url.data();
         bool yes =
             MessageBoxW(window, question.c_str(), text::caption, MB_YESNO | MB_DEFBUTTON2) == IDYES;

@@ -133,7 +133,7 @@ void MainWindow::settitle(const text::Text& name) {
 }
 
 void MainWindow::showtitle() {
-    std::wstring title(text::titleprefix);
+    std::wstring title = text::titleprefix;
     if (titletext)
         title += *titletext;
     else

@@ -1,6 +1,7 @@
 // The real Hushpad.exe under another ANSI code page than the 950 it was written for: its texts
 // (the passphrase prompt, the title, the status bar, the save question, Go To) read back as
-// UTF-16 exactly as the program and its resource script spell them, and a carrier sealed on code
+// UTF-16 exactly as the program and its resource script spell them, in the language of that
+// Windows (Chinese under 936, English under 1252 and 932), and a carrier sealed on code
 // page 950 with a Chinese passphrase opens with that passphrase typed. One ctest entry per code
 // page (tests/ui/CMakeLists.txt); Wine takes the code page from the Unix locale of the wine that
 // starts the test, and the Hushpad it starts inherits it (verified under Wine 8).
@@ -20,21 +21,28 @@ using namespace uitest;
 
 namespace {
 
-// The texts of ui/passphrase.rc and ui/hushpad.rc.
-const wchar_t kpromptcaption[] = L"Hushpad: 請輸入密碼";
-const wchar_t kpromptlabel[] = L"\"Hushpad 檔案受加密保護,\n請輸入密碼進行解密:\"";
-const wchar_t kok[] = L"確定";
-const wchar_t kcancel[] = L"取消";
-const wchar_t kgotocaption[] = L"移至行";
-
-// Sealed on a Windows of code page 950: the passphrase as that system's prompt handed it over.
-const wchar_t kpassphrase[] = L"密碼測試";
-
 // The code page this run is for (HUSHPAD_CODEPAGE, set by its ctest entry).
 UINT expectedcodepage() {
     const char* value = std::getenv("HUSHPAD_CODEPAGE");
     return value ? static_cast<UINT>(std::atoi(value)) : 0;
 }
+
+// The texts of ui/lang/zh-TW.rc on the Chinese Windows of code page 936, and of ui/lang/en.rc on
+// the English and Japanese ones (1252, 932): every Windows not in Chinese speaks English.
+const wchar_t* inlanguage(const wchar_t* chinese, const wchar_t* english) {
+    return expectedcodepage() == 936 ? chinese : english;
+}
+const wchar_t* const kpromptcaption =
+    inlanguage(L"Hushpad: 請輸入密碼", L"Hushpad: Please Enter the Passphrase");
+const wchar_t* const kpromptlabel =
+    inlanguage(L"\"Hushpad 檔案受加密保護,\n請輸入密碼進行解密:\"",
+               L"This Hushpad file is protected by encryption.\nEnter the passphrase to decrypt it:");
+const wchar_t* const kok = inlanguage(L"確定", L"OK");
+const wchar_t* const kcancel = inlanguage(L"取消", L"Cancel");
+const wchar_t* const kgotocaption = inlanguage(L"移至行", L"Go To Line");
+
+// Sealed on a Windows of code page 950: the passphrase as that system's prompt handed it over.
+const wchar_t kpassphrase[] = L"密碼測試";
 
 class CodePage : public UiTest {
 protected:
