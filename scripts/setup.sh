@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and running Hushpad needs on Debian 12 or 13, and only what is missing; with
-# --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL for
-# the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
+# Installs what building and running Hushpad needs on Debian 12 or 13, and only what is missing;
+# with --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL
+# for the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
 set -euo pipefail
 
 # Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
