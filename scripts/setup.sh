@@ -49,8 +49,13 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   fi
 fi
 
-# Wine takes its ANSI code page (950) from this locale.
-if ! locale -a 2>/dev/null | grep -qi '^zh_TW\.utf-\?8$'; then
-  echo "setup: making the zh_TW.UTF-8 locale"
-  $sudo localedef -i zh_TW -f UTF-8 zh_TW.UTF-8
-fi
+# Wine takes its ANSI code page from the locale: 950 from zh_TW, which the program and the tests
+# run under; the tests also run the program under 1252, 936 and 932 (en_US, zh_CN, ja_JP).
+locales=(zh_TW)
+if [ "${1:-}" = "--test" ]; then locales+=(en_US zh_CN ja_JP); fi
+for l in "${locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$"; then
+    echo "setup: making the $l.UTF-8 locale"
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  fi
+done
