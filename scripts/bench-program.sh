@@ -4,7 +4,8 @@
 # program, and Save stage by stage against its floor. Prints each figure as a ratio to its
 # baseline (median of repetitions). docs/bench-program.md tells what each one measures.
 # Usage: scripts/bench-program.sh [repetitions] [figure ...]   (default 7 for start, at most 5
-# for the others; figures: start open chinese new replace typing save, all when none are named)
+# for the others; figures: start open chinese new replace typing save, all when none are named;
+# typing-control only when named)
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-7}"
@@ -40,6 +41,8 @@ program_figures=()
 for figure in start open chinese new replace typing; do
   wants "$figure" && program_figures+=("$figure")
 done
+# Only when named: typing with the bar shown in both windows, what the two processes differ by.
+[[ " ${figures[*]} " == *" typing-control "* ]] && program_figures+=(typing-control)
 if has uibench_program && has uibench_baseline && [ ${#program_figures[@]} -gt 0 ]; then
   wine "$build/tests/uibench/uibench_program.exe" "$runs" "${program_figures[@]}" | tee -a "$out"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

@@ -16,7 +16,7 @@
 //            against one whose bar is hidden, blocks of letters alternating between the two; a
 //            block of the shown side ends only when the bar shows the caret's final column.
 // Usage: uibench_program [repetitions] [start|open|chinese|new|replace|typing ...] (all when none
-// are named); needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line per figure: "figure <name>
+// are named; typing-control: the typing figure with the bar shown in both windows); needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line per figure: "figure <name>
 // hushpad <s> baseline <s> ratio <r> target <t> runs <n> range <h-low>-<h-high> <b-low>-<b-high>"
 // (hushpad "over" when a run outlasted the patience), and "diagnosis" lines.
 #include <windows.h>
@@ -394,12 +394,16 @@ double typeblock(HWND editor, int count, const BarReader* reader, long column,
     return uibench::now() - t0;
 }
 
-void benchtyping(const Note& note, int runs, const std::string& folder) {
+// control: the second window shows its bar too (and waits for it), so that the ratio shows what
+// the two processes differ by without the bar.
+void benchtyping(const Note& note, int runs, const std::string& folder, bool control) {
     Typist shown, hidden;
     opentypist(note, true, shown);
-    opentypist(note, false, hidden);
+    opentypist(note, control, hidden);
     setbarsetting(1);
     BarReader reader(shown.bar);
+    BarReader otherreader(hidden.bar);
+    const BarReader* second = control ? &otherreader : nullptr;
     const int letters = 100;
     std::vector<double> keysshown, keyshidden;
     // The note ends in a line break: its end is the first column of its last line, and the
@@ -407,12 +411,12 @@ void benchtyping(const Note& note, int runs, const std::string& folder) {
     long column = 1 + 5;
     // Unmeasured: the first move to the end pays for finding its line once.
     typeblock(shown.editor, 5, &reader, column, keysshown);
-    typeblock(hidden.editor, 5, nullptr, column, keyshidden);
+    typeblock(hidden.editor, 5, second, column, keyshidden);
     std::printf("diagnosis typing bar-after-5-letters \"%s\"\n",
                 uibench::toutf8(reader.position()).c_str());
     keysshown.clear();
     keyshidden.clear();
-    Figure typing{"typing", {}, {}, 1.05};
+    Figure typing{control ? "typing-control" : "typing", {}, {}, 1.05};
     std::vector<double> pairs;
     int blocks = std::min(std::max(20, runs * 4), 39);
     for (int block = 0; block < blocks; ++block) {
@@ -422,7 +426,7 @@ void benchtyping(const Note& note, int runs, const std::string& folder) {
             if (side)
                 s = typeblock(shown.editor, letters, &reader, column, keysshown);
             else
-                h = typeblock(hidden.editor, letters, nullptr, column, keyshidden);
+                h = typeblock(hidden.editor, letters, second, column, keyshidden);
         }
         typing.hushpad.push_back(s);
         typing.baseline.push_back(h);
@@ -563,12 +567,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (wanted(names, "typing")) {
+    bool control = std::find(names.begin(), names.end(), "typing-control") != names.end();
+    if (wanted(names, "typing") || control) {
         // The note fills the editor's limit but for one position per paragraph (its CR LF counts
         // once there), which leaves room for the letters typed here.
         Note note =
             makenote("typing", uibench::notetext(), "ascii " + std::to_string(uibench::notelength));
-        benchtyping(note, runs, folder);
+        benchtyping(note, runs, folder, control);
     }
     driver::removetree(folder);
     return 0;
