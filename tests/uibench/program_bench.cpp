@@ -394,39 +394,60 @@ double typeblock(HWND editor, int count, const BarReader* reader, long column,
     return uibench::now() - t0;
 }
 
-// control: the second window shows its bar too (and waits for it), so that the ratio shows what
-// the two processes differ by without the bar.
+// Turns the bar of typist's window on or off through the View menu's command. The editor's
+// size changes with it, which makes Wine lay the whole note out again: the caller waits.
+void turnbar(Typist& typist) {
+    sendwait(GetParent(typist.editor), WM_COMMAND, IDM_STATUSBAR, 0);
+    sendwait(typist.editor, WM_NULL, 0, 0);
+}
+
+// Blocks of letters alternate between two windows of the note, one showing its bar and one not;
+// halfway both bars turn, so that what the two processes differ by on their own (up to a tenth
+// either way, measured with both bars shown: control) cancels out.
 void benchtyping(const Note& note, int runs, const std::string& folder, bool control) {
-    Typist shown, hidden;
-    opentypist(note, true, shown);
-    opentypist(note, control, hidden);
+    Typist first, second;
+    opentypist(note, true, first);
+    opentypist(note, control, second);
     setbarsetting(1);
-    BarReader reader(shown.bar);
-    BarReader otherreader(hidden.bar);
-    const BarReader* second = control ? &otherreader : nullptr;
     const int letters = 100;
     std::vector<double> keysshown, keyshidden;
     // The note ends in a line break: its end is the first column of its last line, and the
-    // letters typed there (at most 4,000 here) keep within the editor's limit.
+    // letters typed there (at most 4,000 a window here) keep within the editor's limit.
     long column = 1 + 5;
-    // Unmeasured: the first move to the end pays for finding its line once.
-    typeblock(shown.editor, 5, &reader, column, keysshown);
-    typeblock(hidden.editor, 5, second, column, keyshidden);
-    std::printf("diagnosis typing bar-after-5-letters \"%s\"\n",
-                uibench::toutf8(reader.position()).c_str());
+    {
+        BarReader reader(first.bar);
+        // Unmeasured: the first move to the end pays for finding its line once.
+        typeblock(first.editor, 5, &reader, column, keysshown);
+        std::printf("diagnosis typing bar-after-5-letters \"%s\"\n",
+                    uibench::toutf8(reader.position()).c_str());
+    }
+    {
+        BarReader reader(second.bar);
+        typeblock(second.editor, 5, control ? &reader : nullptr, column, keyshidden);
+    }
     keysshown.clear();
     keyshidden.clear();
     Figure typing{control ? "typing-control" : "typing", {}, {}, 1.05};
     std::vector<double> pairs;
-    int blocks = std::min(std::max(20, runs * 4), 39);
+    int blocks = std::min(std::max(20, runs * 4), 38);
     for (int block = 0; block < blocks; ++block) {
+        if (block == blocks / 2 && !control) {
+            turnbar(first);
+            turnbar(second);
+        }
+        bool swapped = block >= blocks / 2 && !control;
+        Typist& shown = swapped ? second : first;
+        Typist& hidden = swapped ? first : second;
+        BarReader shownreader(shown.bar);
+        BarReader hiddenreader(hidden.bar);
         double s = 0, h = 0;
         column += letters;
         for (bool side : {block % 2 == 0, block % 2 != 0}) {
             if (side)
-                s = typeblock(shown.editor, letters, &reader, column, keysshown);
+                s = typeblock(shown.editor, letters, &shownreader, column, keysshown);
             else
-                h = typeblock(hidden.editor, letters, second, column, keyshidden);
+                h = typeblock(hidden.editor, letters, control ? &hiddenreader : nullptr, column,
+                              keyshidden);
         }
         typing.hushpad.push_back(s);
         typing.baseline.push_back(h);
@@ -440,7 +461,7 @@ void benchtyping(const Note& note, int runs, const std::string& folder, bool con
                 uibench::median(pairs), pairs[n / 4], pairs[(3 * n) / 4],
                 uibench::median(keysshown) * 1000, uibench::median(keyshidden) * 1000);
     std::fflush(stdout);
-    for (Typist* typist : {&shown, &hidden}) {
+    for (Typist* typist : {&first, &second}) {
         typist->copy.kill();
         DWORD code;
         typist->starter.wait(driver::kwait, code);
