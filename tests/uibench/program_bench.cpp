@@ -185,7 +185,13 @@ double timereplaceall(HWND main, DWORD processid, std::string& said) {
     HWND box = driver::waitmessagebox(processid, static_cast<DWORD>(patience * 1000));
     double elapsed = uibench::now() - t0;
     if (!box) return over;
-    said = driver::messagetext(box);
+    // The box's text comes in the ANSI code page; the report is UTF-8.
+    std::string ansi = driver::messagetext(box);
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(),
+                                                        static_cast<int>(ansi.size()), &wide[0],
+                                                        static_cast<int>(wide.size()))));
+    said = uibench::toutf8(wide);
     return elapsed;
 }
 
