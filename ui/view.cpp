@@ -21,9 +21,9 @@ const int mostzoom = 500;
 const int zoomwidth = 60;
 const int readonlywidth = 60;
 // The wait after the last request before the bar is updated. SB_SETTEXT paints the bar at once,
-// which under Wine cost typing at the end of the largest note about 0.8 ms a key, an eighth of
-// the key's time; the timer's message comes only once the queue holds no input, so keys that
-// arrive faster than this, or faster than they are handled, update it once.
+// which under Wine cost typing at the end of the largest note about 1.3 ms a key, a fifth of the
+// key's time; the timer's message comes only once the queue holds no input, so keys that arrive
+// faster than this, or faster than they are handled, update it once.
 const UINT statusdelay = USER_TIMER_MINIMUM;
 
 LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
