@@ -20,6 +20,11 @@ const int mostzoom = 500;
 // Widths of the zoom and read-only parts, at the right of the bar.
 const int zoomwidth = 60;
 const int readonlywidth = 60;
+// The wait after the last request before the bar is updated. SB_SETTEXT paints the bar at once,
+// which under Wine cost typing at the end of the largest note about 1.3 ms a key, a fifth of the
+// key's time; the timer's message comes only once the queue holds no input, so keys that arrive
+// faster than this, or faster than they are handled, update it once.
+const UINT statusdelay = USER_TIMER_MINIMUM;
 
 LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return static_cast<LONG>(SendMessageW(window, message, wparam, lparam));
@@ -227,6 +232,17 @@ LRESULT MainWindow::oneditorchange() {
 }
 
 void MainWindow::updatestatus() {
+    // Setting the timer again only moves its time on.
+    if (barshown())
+        SetTimer(statusbar, reinterpret_cast<UINT_PTR>(this), statusdelay, onstatustimer);
+}
+
+void CALLBACK MainWindow::onstatustimer(HWND bar, UINT, UINT_PTR self, DWORD) {
+    KillTimer(bar, self);
+    reinterpret_cast<MainWindow*>(self)->showstatus();
+}
+
+void MainWindow::showstatus() {
     if (!barshown()) return;
     statuspending = editing > 0;
     if (statuspending) return;
