@@ -170,6 +170,23 @@ void MainWindow::setzoom(int percent) {
     updatestatus();
 }
 
+void MainWindow::noteselection(const CHARRANGE& selection) {
+    if (selection.cpMin == selection.cpMax) {
+        selectionanchor = selectionend = selection.cpMin;
+        return;
+    }
+    // The end that moves is the one away from where the selection was started (Shift+arrows, a
+    // drag); a selection made whole at once (Select All, a double click, a match) ends at its end.
+    if (selection.cpMin == selectionanchor)
+        selectionend = selection.cpMax;
+    else if (selection.cpMax == selectionanchor)
+        selectionend = selection.cpMin;
+    else {
+        selectionanchor = selection.cpMin;
+        selectionend = selection.cpMax;
+    }
+}
+
 bool MainWindow::canzoomin() const {
     return zoom < mostzoom;
 }
@@ -248,17 +265,8 @@ void MainWindow::showstatus() {
     if (statuspending) return;
     CHARRANGE selection{};
     send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    LONG caret = selection.cpMax;
-    if (selection.cpMin != selection.cpMax) {
-        // The caret is at whichever end the selection was drawn to.
-        POINT point{};
-        if (GetCaretPos(&point)) {
-            POINTL at{point.x, point.y};
-            if (send(editorcontrol, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at)) ==
-                selection.cpMin)
-                caret = selection.cpMin;
-        }
-    }
+    noteselection(selection);
+    LONG caret = selectionend;
     if (!known || changedfrom < knownstart) {
         knownstart = 0;
         knownline = 0;
@@ -281,10 +289,15 @@ void MainWindow::showstatus() {
     changedfrom = LONG_MAX;
 
     // user32's wsprintfW, not the C library's printf; it takes no size, and the longest text here
-    // needs 32 characters (9 of text, two numbers of at most 11 characters, the terminator).
-    wchar_t part[64];
-    wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
-              static_cast<long>(caret - knownstart + 1));
+    // needs under 64 characters (three numbers of at most 11 characters and the words).
+    wchar_t part[96];
+    if (selection.cpMin == selection.cpMax)
+        wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
+                  static_cast<long>(caret - knownstart + 1));
+    else
+        wsprintfW(part, text::statusselection, static_cast<long>(knownline + 1),
+                  static_cast<long>(caret - knownstart + 1),
+                  static_cast<long>(selection.cpMax - selection.cpMin));
     setpart(statusbar, 0, part);
     wsprintfW(part, text::statuszoom, zoom);
     setpart(statusbar, 1, part);
