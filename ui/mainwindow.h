@@ -195,6 +195,7 @@ private:
         notopened,  // the file could not be opened or created; nothing changed
         failed,     // reading or writing failed part-way; the editor or the file is as before
         toolong,    // the text would pass the editor's limit; the editor is as before
+        longline,   // the text holds a line beyond linelimit; the editor is as before
     };
     // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
     // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
