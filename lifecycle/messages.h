@@ -44,6 +44,8 @@ inline constexpr Text unconvertible{IDS_UNCONVERTIBLE};
 inline constexpr Text textfiles{IDS_TEXTFILES};
 // A text that would pass the editor's limit (notelimit) is refused whole.
 inline constexpr Text toolong{IDS_TOOLONG};
+// A text with a line longer than the editor can lay out (linelimit) is refused whole.
+inline constexpr Text linetoolong{IDS_LINETOOLONG};
 
 // Passphrases.
 inline constexpr Text wrongpassphrase{IDS_WRONGPASSPHRASE};
@@ -84,6 +86,8 @@ inline constexpr Text linerange{IDS_LINERANGE};
 // The status bar: the caret's line and column (1-based, a wsprintfW format), the zoom, a
 // read-only note.
 inline constexpr Text statusposition{IDS_STATUSPOSITION};
+// With a selection: the caret's line and column, then how many characters are selected.
+inline constexpr Text statusselection{IDS_STATUSSELECTION};
 inline constexpr Text statuszoom{IDS_STATUSZOOM};
 inline constexpr Text statusreadonly{IDS_STATUSREADONLY};
 

@@ -69,24 +69,26 @@ TEST_F(Texts, FormatsPutTheNumbersInEachLanguagesOrder) {
     const struct {
         const char* name;
         const text::Text& format;
-        long first, second;
+        long first, second, third;
         const wchar_t* chinese;
         const wchar_t* english;
     } cases[] = {
-        {"StatusPosition", text::statusposition, 12, 3, L"第 12 行，第 3 欄", L"Ln 12, Col 3"},
-        {"Zoom", text::statuszoom, 150, 0, L"150%", L"150%"},
-        {"ReplacedMany", text::replacedcount, 5, 0, L"已取代 5 個項目。", L"Replaced 5 items."},
-        {"ReplacedOne", text::replacedone, 1, 0, L"已取代 1 個項目。", L"Replaced 1 item."},
-        {"AboutYears", text::strengthabout[5], 3, 0, L"破解約需 3 年", L"about 3 years to crack"},
-        {"AboutOneDay", text::strengthaboutone[4], 1, 0, L"破解約需 1 天", L"about 1 day to crack"},
-        {"MoreThan", text::strengthmorethan, 10000, 0, L"破解需超過 10000 世紀",
+        {"StatusPosition", text::statusposition, 12, 3, 0, L"第 12 行，第 3 欄", L"Ln 12, Col 3"},
+        {"StatusSelection", text::statusselection, 12, 3, 7, L"第 12 行，第 3 欄 (已選取 7 個字元)",
+         L"Ln 12, Col 3 (7 selected)"},
+        {"Zoom", text::statuszoom, 150, 0, 0, L"150%", L"150%"},
+        {"ReplacedMany", text::replacedcount, 5, 0, 0, L"已取代 5 個項目。", L"Replaced 5 items."},
+        {"ReplacedOne", text::replacedone, 1, 0, 0, L"已取代 1 個項目。", L"Replaced 1 item."},
+        {"AboutYears", text::strengthabout[5], 3, 0, 0, L"破解約需 3 年", L"about 3 years to crack"},
+        {"AboutOneDay", text::strengthaboutone[4], 1, 0, 0, L"破解約需 1 天", L"about 1 day to crack"},
+        {"MoreThan", text::strengthmorethan, 10000, 0, 0, L"破解需超過 10000 世紀",
          L"more than 10000 centuries to crack"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (LANGID language : {text::chinese, text::english}) {
             wchar_t out[128];
-            wsprintfW(out, c.format.in(language), c.first, c.second);
+            wsprintfW(out, c.format.in(language), c.first, c.second, c.third);
             EXPECT_EQ(std::wstring(out), language == text::chinese ? c.chinese : c.english);
         }
     }
