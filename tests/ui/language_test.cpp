@@ -176,10 +176,15 @@ void checkbar(HWND main, bool english) {
     }
 }
 
-std::wstring statuspart(HWND main, int part) {
+// The first part of the status bar once it shows expected (it is updated on a timer); what it
+// shows after the wait when it never does.
+std::wstring statuspart(HWND main, const std::wstring& expected) {
     HWND status = statusbarof(main);
     wchar_t text[128] = {};
-    if (status) SendMessageW(status, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+    eventually([&] {
+        if (status) SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+        return expected == text;
+    });
     return text;
 }
 
@@ -215,7 +220,7 @@ TEST_F(Language, MenuBarAndContextMenuSpeakTheWindowsLanguage) {
     ASSERT_TRUE(window.main);
     checkbar(window.main, englishwindows());
     EXPECT_TRUE(endswith(wtext(window.main), newdocument.expected())) << wtext(window.main).size();
-    EXPECT_EQ(statuspart(window.main, 0), firstposition.expected());
+    EXPECT_EQ(statuspart(window.main, firstposition.expected()), firstposition.expected());
     if (englishwindows()) EXPECT_FALSE(hascjk(wtext(window.main)));
 
     PostMessageW(window.editor, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
@@ -348,7 +353,7 @@ TEST_F(Language, ItemOverridesTheAutomaticChoiceAtOnceAndIsRemembered) {
         settle(window.main);
         checkbar(window.main, other);
         EXPECT_TRUE(endswith(wtext(window.main), newdocument.in(other)));
-        EXPECT_EQ(statuspart(window.main, 0), firstposition.in(other));
+        EXPECT_EQ(statuspart(window.main, firstposition.in(other)), firstposition.in(other));
         EXPECT_EQ(storedchoice(), other ? 0x0409u : 0x0404u);
         HMENU help = openmenubar(window.main, 3);
         ASSERT_TRUE(help);
