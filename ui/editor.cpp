@@ -164,6 +164,20 @@ UINT copykey(WPARAM key) {
     return 0;
 }
 
+// Whether key, with the modifiers held now, is a shortcut of the control's own that no Hushpad
+// command takes: a letter, digit or punctuation key with Ctrl and without Alt (Ctrl+Alt is AltGr,
+// which types characters). Wine's control opens a debugging box, "Style dump", on Ctrl+W and runs
+// a check of its own on Ctrl+Q; Windows' documents Ctrl and Shift+Ctrl letters, digits and
+// punctuation for alignment, line spacing, character formats and case, which a plain-text note
+// has no use for. The keys Hushpad takes itself (the accelerators, and the clipboard and history
+// keys in editorproc) never get this far.
+bool controlshortcut(WPARAM key) {
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+           (key >= VK_OEM_1 && key <= VK_OEM_3) || (key >= VK_OEM_4 && key <= VK_OEM_8) ||
+           key == VK_OEM_102;
+}
+
 }  // namespace
 
 LONG controllength(const Plaintext& wide) {
@@ -246,6 +260,8 @@ void MainWindow::showeditor(HWND control) {
     GetClientRect(window, &client);
     layout(client.right, client.bottom);
     if (focused) SetFocus(control);
+    // Each control keeps a modified flag of its own.
+    followmodified();
 }
 
 void MainWindow::dropcontrols(std::vector<HWND>& controls) {
@@ -351,6 +367,7 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
             return 0;
         }
     }
+    if (self && message == WM_KEYDOWN && controlshortcut(wparam)) return 0;
     bool edit = self && self->noteedit(message, wparam, lparam);
     if (edit) ++self->editing;
     // A cut or copy changes the clipboard's sequence number while it runs; that number is what
@@ -407,6 +424,7 @@ bool MainWindow::modified() const {
 
 void MainWindow::setmodified(bool on) {
     SendMessageW(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
+    followmodified();
 }
 
 void MainWindow::setreadonly(bool on) {
