@@ -374,16 +374,24 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
     // lets the end of the program tell its own text from anything copied later.
     bool copying = self && (message == WM_CUT || message == WM_COPY);
     DWORD before = copying ? GetClipboardSequenceNumber() : 0;
+    bool removing = self && (message == WM_CUT || message == WM_CLEAR);
+    LRESULT length = removing ? SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0) : 0;
     LRESULT result = CallWindowProcW(richeditproc, editor, message, wparam, lparam);
     if (copying) {
         DWORD after = GetClipboardSequenceNumber();
         if (after != before) self->ownclipboard = after;
     }
+    // Wine's control leaves its modified flag as it was after a cut or a delete of the selection,
+    // and the close would not ask.
+    if (removing && SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0) != length)
+        SendMessageW(editor, EM_SETMODIFY, TRUE, 0);
     // The status waits for the end of an edit: the control reports the new selection before it
-    // is done with the text.
-    if (edit && --self->editing == 0 && self->statuspending) {
+    // is done with the text. So does the title's mark: Wine's control sets its modified flag for
+    // a cut only after its EN_CHANGE.
+    if (edit && --self->editing == 0) {
         try {
-            self->updatestatus();
+            self->followmodified();
+            if (self->statuspending) self->updatestatus();
         } catch (...) {
             showerror(text::nomemory);
         }

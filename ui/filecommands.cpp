@@ -430,7 +430,6 @@ MainWindow::StreamResult MainWindow::streamin(const char* path) {
     if (controllength(wide) > static_cast<LONG>(notelimit)) return StreamResult::toolong;
     emptyfast();
     streamplaintext(editorcontrol, wide);
-    followmodified();
     return StreamResult::ok;
 }
 

@@ -49,7 +49,7 @@ private:
     void showtitle();
     // Puts the mark on or takes it off when the editor's modified flag has changed since the title
     // was made; otherwise it leaves the title alone, so a keystroke costs no new title. Called
-    // after every EN_CHANGE, setmodified and change of control.
+    // after every EN_CHANGE, edit that reaches editorproc, setmodified and change of control.
     void followmodified();
     std::wstring titlename;
     bool titlemarked = false;

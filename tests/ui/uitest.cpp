@@ -539,3 +539,26 @@ HWND waitprompt(DWORD process, DWORD timeout) {
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+void typekeys(HWND window, const std::wstring& text) {
+    driver::tofront(window);
+    std::vector<INPUT> inputs;
+    for (wchar_t unit : text) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        if (unit == L'\r') {
+            input.ki.wVk = VK_RETURN;
+        } else {
+            input.ki.wScan = unit;
+            input.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        inputs.push_back(input);
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+}  // namespace uitest

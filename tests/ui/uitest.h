@@ -206,3 +206,11 @@ namespace uitest {
 HWND waitprompt(DWORD process, DWORD timeout = driver::kwait);
 
 }  // namespace uitest
+
+namespace uitest {
+
+// Brings window to the front and types text into its focused control as the keyboard does:
+// SendInput with KEYEVENTF_UNICODE, one key a UTF-16 unit ("\r" is Enter, as a key press).
+void typekeys(HWND window, const std::wstring& text);
+
+}  // namespace uitest
