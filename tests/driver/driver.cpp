@@ -1,8 +1,11 @@
 // The test driver's processes, window search and window handling, over plain Win32 calls.
 #include "driver.h"
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace driver {
@@ -28,6 +31,11 @@ bool matches(HWND window, const WindowQuery& query) {
         if (std::strcmp(name, query.classname) != 0) return false;
     }
     if (query.control && !GetDlgItem(window, query.control)) return false;
+    if (query.widecaption) {
+        wchar_t caption[1024] = {};
+        GetWindowTextW(window, caption, 1024);
+        if (std::wcscmp(caption, query.widecaption) != 0) return false;
+    }
     if (query.caption || query.captionprefix) {
         // Top-level captions are kept by the window manager side, so GetWindowTextA is safe
         // across processes here, unlike for controls.
@@ -87,25 +95,39 @@ std::string hushpadexe() {
     return exe.empty() ? exe : windowspath(exe);
 }
 
-bool removetree(const std::string& folder) {
-    std::string base = folder;
-    if (!base.empty() && base.back() != '\\') base += '\\';
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((base + "*").c_str(), &data);
+namespace {
+
+// In UTF-16, so that names the ANSI code page cannot spell (which the A calls list as '?') go too.
+bool removewidetree(const std::wstring& folder) {
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\') base += L'\\';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if (!std::strcmp(data.cFileName, ".") || !std::strcmp(data.cFileName, "..")) continue;
-            std::string path = base + data.cFileName;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!std::wcscmp(data.cFileName, L".") || !std::wcscmp(data.cFileName, L"..")) continue;
+            std::wstring path = base + data.cFileName;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removetree(path);
+                removewidetree(path);
             else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(find, &data));
         FindClose(find);
     }
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryA(folder.c_str()) != 0;
+    SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+}  // namespace
+
+bool removetree(const std::string& folder) {
+    int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    wide.pop_back();
+    return removewidetree(wide);
 }
 
 std::string freshfolder(const std::string& name) {
@@ -192,6 +214,22 @@ bool Process::start(const std::string& commandline) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    processid = info.dwProcessId;
+    return true;
+}
+
+bool Process::start(const std::wstring& commandline) {
+    kill();
+    std::vector<wchar_t> line(commandline.begin(), commandline.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
         return false;
     CloseHandle(info.hThread);
@@ -354,6 +392,63 @@ bool answermessagebox(DWORD processid, std::string& textout, int button, DWORD t
     return waitgone(box, timeout);
 }
 
+std::wstring widetext(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                                        ksendtimeout, &length))
+        return L"";
+    std::vector<wchar_t> buffer;
+    DWORD_PTR copied = 0;
+    // Room for the terminator and then some: a text that fills the buffer may have been cut.
+    for (size_t room = length + 16; room < (length + 16) * 16; room *= 2) {
+        buffer.assign(room, L'\0');
+        copied = 0;
+        if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
+                                 reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                                 ksendtimeout, &copied))
+            return L"";
+        if (copied + 1 < room && (copied > 0 || length == 0)) break;
+    }
+    return std::wstring(buffer.data(), copied < buffer.size() ? copied : 0);
+}
+
+std::wstring widecaption(HWND window) {
+    wchar_t caption[1024] = {};
+    GetWindowTextW(window, caption, 1024);
+    return caption;
+}
+
+std::wstring itemwidetext(HWND dialog, int id) {
+    return widetext(GetDlgItem(dialog, id));
+}
+
+std::wstring messagewidetext(HWND box) {
+    return itemwidetext(box, 0xFFFF);
+}
+
+bool setitemwidetext(HWND dialog, int id, const std::wstring& value) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control &&
+           SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()),
+                               SMTO_ABORTIFHUNG, ksendtimeout, &result) &&
+           result == TRUE;
+}
+
+void typetext(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t unit : text) {
+        for (DWORD flags : {DWORD(KEYEVENTF_UNICODE), DWORD(KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)}) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = unit;
+            input.ki.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 void sendkeys(WORD key, std::initializer_list<WORD> modifiers) {
     std::vector<INPUT> inputs;
     auto add = [&inputs](WORD vk, DWORD flags) {
@@ -383,9 +478,106 @@ bool tofront(HWND window, DWORD timeout) {
     return true;
 }
 
+bool waitfocus(HWND control, DWORD timeout) {
+    DWORD start = GetTickCount();
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    for (;;) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == control) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(kpoll);
+    }
+}
+
 bool settle(HWND window) {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0;
+}
+
+}  // namespace driver
+
+namespace driver {
+
+bool countinmemory(HANDLE process, const std::vector<std::string>& needles,
+                   std::vector<size_t>& counts) {
+    counts.assign(needles.size(), 0);
+    std::vector<char> region;
+    bool walked = false;
+    MEMORY_BASIC_INFORMATION info{};
+    for (auto at = static_cast<const char*>(nullptr);
+         VirtualQueryEx(process, at, &info, sizeof info) == sizeof info;
+         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        walked = true;
+        if (info.RegionSize == 0) break;
+        if (info.State != MEM_COMMIT || (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) ||
+            info.Protect == 0)
+            continue;
+        region.resize(info.RegionSize);
+        SIZE_T read = 0;
+        if (!ReadProcessMemory(process, info.BaseAddress, region.data(), region.size(), &read)) {
+            // Part of the region may have gone meanwhile: what can still be read, page by page.
+            read = 0;
+            const SIZE_T page = 4096;
+            for (SIZE_T offset = 0; offset < region.size(); offset += page) {
+                SIZE_T got = 0;
+                if (!ReadProcessMemory(process, static_cast<const char*>(info.BaseAddress) + offset,
+                                       region.data() + offset, page, &got))
+                    std::memset(region.data() + offset, 0, page);
+            }
+            read = region.size();
+        }
+        for (size_t i = 0; i < needles.size(); ++i) {
+            const std::string& needle = needles[i];
+            if (needle.empty() || needle.size() > read) continue;
+            const char* end = region.data() + read;
+            for (const char* p = region.data();
+                 (p = static_cast<const char*>(
+                      std::memchr(p, needle[0], static_cast<size_t>(end - p)))) != nullptr;
+                 ++p) {
+                if (static_cast<size_t>(end - p) < needle.size()) break;
+                if (std::memcmp(p, needle.data(), needle.size()) == 0) ++counts[i];
+            }
+        }
+    }
+    return walked;
+}
+
+bool suspendthreads(DWORD processid, bool suspend) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processid) continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        DWORD previous = suspend ? SuspendThread(thread) : ResumeThread(thread);
+        if (previous != static_cast<DWORD>(-1)) any = true;
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return any;
+}
+
+DWORD waitchild(DWORD parentid, DWORD timeout) {
+    DWORD begin = GetTickCount();
+    for (;;) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot != INVALID_HANDLE_VALUE) {
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            DWORD found = 0;
+            for (BOOL more = Process32First(snapshot, &entry); more && !found;
+                 more = Process32Next(snapshot, &entry))
+                if (entry.th32ParentProcessID == parentid && entry.th32ProcessID != parentid)
+                    found = entry.th32ProcessID;
+            CloseHandle(snapshot);
+            if (found) return found;
+        }
+        if (GetTickCount() - begin > timeout) return 0;
+    }
 }
 
 }  // namespace driver

@@ -76,7 +76,7 @@ using EditMenuKeys = UiTest;
 // Regression: Ctrl+W opened the control's debugging box and the window seemed to hang.
 TEST_F(ControlShortcuts, OpenNoWindowAndLeaveTheNoteAsItWas) {
     ASSERT_TRUE(startnew());
-    typekeys(run.main, L"kept");
+    typetext(run.main, L"kept");
     ASSERT_TRUE(waittext(run.editor, "kept"));
     std::string before = title(run.main);
     driver::WindowQuery other;
@@ -98,14 +98,14 @@ TEST_F(ControlShortcuts, OpenNoWindowAndLeaveTheNoteAsItWas) {
     }
     // Still the user's: the next key types.
     sendto(run.editor, EM_SETSEL, 4, 4);
-    typekeys(run.main, L"!");
+    typetext(run.main, L"!");
     EXPECT_TRUE(waittext(run.editor, "kept!"));
 }
 
 // 全選 is an item of the Edit menu: Alt+E opens the menu, its mnemonic A chooses it.
 TEST_F(EditMenuKeys, SelectAllByItsMnemonic) {
     ASSERT_TRUE(startnew());
-    typekeys(run.main, L"select all of it");
+    typetext(run.main, L"select all of it");
     ASSERT_TRUE(waittext(run.editor, "select all of it"));
     sendto(run.editor, EM_SETSEL, 3, 3);
     presskey(run.main, 'E', {VK_MENU});
@@ -117,7 +117,7 @@ TEST_F(EditMenuKeys, SelectAllByItsMnemonic) {
 
 TEST_P(RedoKeys, BringBackWhatUndoTook) {
     ASSERT_TRUE(startnew());
-    typekeys(run.main, L"again");
+    typetext(run.main, L"again");
     ASSERT_TRUE(waittext(run.editor, "again"));
     presskey(run.main, 'Z', {VK_CONTROL});
     ASSERT_TRUE(waittext(run.editor, ""));

@@ -105,7 +105,7 @@ using OpenCommand = UiTest;
 TEST_F(OpenCommand, CtrlOStartsTheCarrierInASecondWindowAndTheFirstStays) {
     ASSERT_TRUE(makenote(Note{u8"另一份筆記 other note"}, kpassphrase, "other.exe"));
     ASSERT_TRUE(startnew());
-    typekeys(run.main, L"draft");
+    typetext(run.main, L"draft");
     std::string first = std::string("*") + kprefix + "<新文件>";
     ASSERT_TRUE(waittitle(run.main, first));
     presskey(run.main, 'O', {VK_CONTROL});

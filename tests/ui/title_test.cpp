@@ -49,7 +49,7 @@ struct EditCase {
 };
 
 const EditCase editcases[] = {
-    {"typed", [](const Session& run, const std::string&) { typekeys(run.main, L"x"); }},
+    {"typed", [](const Session& run, const std::string&) { typetext(run.main, L"x"); }},
     {"enter", [](const Session& run, const std::string&) { presskey(run.main, VK_RETURN); }},
     {"backspace", [](const Session& run, const std::string&) { presskey(run.main, VK_BACK); }},
     {"paste",
@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, TitleMark, testing::ValuesIn(editcases),
 TEST_F(TitleMarkSteps, NewNoteThroughSaveAndSaveAsReadOnly) {
     ASSERT_TRUE(startnew());
     ASSERT_EQ(std::string(kprefix) + "<新文件>", title(run.main));
-    typekeys(run.main, L"new");
+    typetext(run.main, L"new");
     ASSERT_TRUE(waittitle(run.main, std::string("*") + kprefix + "<新文件>")) << title(run.main);
     presskey(run.main, 'S', {VK_CONTROL});
     std::string first = folder + "first.exe";
     ASSERT_TRUE(answerfiledialog(run.id(), first));
     ASSERT_TRUE(answernewpassphrase(run.id(), kpassphrase));
     ASSERT_TRUE(waittitle(run.main, kprefix + first)) << title(run.main);
-    typekeys(run.main, L" more");
+    typetext(run.main, L" more");
     ASSERT_TRUE(waittitle(run.main, "*" + (kprefix + first))) << title(run.main);
     choose(run.main, IDM_SAVEASREADONLY);
     std::string locked = folder + "locked.exe";
@@ -138,7 +138,7 @@ TEST_F(TitleMarkSteps, AfterUndoToTheSavedTextAgreesWithTheSaveQuestion) {
     ASSERT_TRUE(opennote(Note{ksaved}, kpassphrase));
     const std::string plain = kprefix + carrier;
     sendto(run.editor, EM_SETSEL, 0x7FFF, 0x7FFF);
-    typekeys(run.main, L"x");
+    typetext(run.main, L"x");
     ASSERT_TRUE(waittitle(run.main, "*" + plain));
     presskey(run.main, 'Z', {VK_CONTROL});
     settle(run.main);
@@ -186,7 +186,7 @@ TEST(TitleCost, SetOnlyWhenTheMarkChanges) {
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countsettext, nullptr,
                                    GetWindowThreadProcessId(window.main, nullptr));
     ASSERT_TRUE(hook);
-    typekeys(window.main, L"twelve keys.");
+    typetext(window.main, L"twelve keys.");
     ASSERT_TRUE(waitlength(window.editor, 12));
     EXPECT_EQ('*', title(window.main)[0]);
     EXPECT_EQ(1, titlesets.load());

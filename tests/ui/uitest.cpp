@@ -17,6 +17,7 @@
 #include "../../ui/finder.h"
 #include "../../ui/mainwindow.h"
 #include "../../ui/resource.h"
+#include "../common/utf16.h"
 
 namespace uitest {
 
@@ -134,7 +135,10 @@ HWND waitmain(DWORD process, DWORD timeout) {
 }
 
 HWND editorof(HWND main) {
-    return FindWindowExA(main, nullptr, keditorclass, nullptr);
+    // Earlier versions' ANSI editor too, so that a test run against an earlier Hushpad.exe shows
+    // the fault it catches instead of stopping at the missing control.
+    HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
+    return editor ? editor : FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
 }
 
 std::string title(HWND window) {
@@ -299,7 +303,10 @@ bool nobox(DWORD process) {
     return findbox(process) == nullptr;
 }
 
-bool readnote(const std::string& carrier, const std::string& passphrase, Note& note) {
+namespace {
+
+// The container takes paths in UTF-8; the A-form paths of the other tests are ASCII in practice.
+bool readnotefrom(const std::string& carrier, const std::string& passphrase, Note& note) {
     try {
         FileEndData trailer(carrier, true);
         std::vector<unsigned char> data;
@@ -322,9 +329,8 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
     }
 }
 
-bool makecarrier(const std::string& program, const std::string& carrier,
-                 const std::string& passphrase, const Note& note) {
-    if (!CopyFileA(program.c_str(), carrier.c_str(), FALSE)) return false;
+// Seals note behind the program copy at carrier (UTF-8).
+bool sealbehind(const std::string& carrier, const std::string& passphrase, const Note& note) {
     SealedNote sealed;
     Plaintext key;
     key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
@@ -343,6 +349,37 @@ bool makecarrier(const std::string& program, const std::string& carrier,
     } catch (const FEDError&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool readnote(const std::string& carrier, const std::string& passphrase, Note& note) {
+    return readnotefrom(carrier, passphrase, note);
+}
+
+bool makecarrier(const std::string& program, const std::string& carrier,
+                 const std::string& passphrase, const Note& note) {
+    return CopyFileA(program.c_str(), carrier.c_str(), FALSE) &&
+           sealbehind(carrier, passphrase, note);
+}
+
+bool readnote(const std::wstring& carrier, const std::string& passphrase, Note& note) {
+    return readnotefrom(toutf8(carrier), passphrase, note);
+}
+
+bool makecarrier(const std::wstring& program, const std::wstring& carrier,
+                 const std::string& passphrase, const Note& note) {
+    return CopyFileW(program.c_str(), carrier.c_str(), FALSE) &&
+           sealbehind(toutf8(carrier), passphrase, note);
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    DWORD begin = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(20);
+    }
+    return true;
 }
 
 bool waitfilegone(const std::string& path, DWORD timeout) {
@@ -397,7 +434,7 @@ DWORD WINAPI LocalWindow::run(void* context) {
     auto self = static_cast<LocalWindow*>(context);
     auto document = std::make_unique<Document>();
     if (self->prepare) self->prepare(*document);
-    MainWindow window(std::move(document));
+    MainWindow window(std::move(document), startupstate.selfpath);
     self->main = window.handle();
     self->editor = window.editor();
     SetEvent(self->ready);
@@ -542,23 +579,104 @@ HWND waitprompt(DWORD process, DWORD timeout) {
 
 namespace uitest {
 
-void typekeys(HWND window, const std::wstring& text) {
-    driver::tofront(window);
-    std::vector<INPUT> inputs;
-    for (wchar_t unit : text) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        if (unit == L'\r') {
-            input.ki.wVk = VK_RETURN;
-        } else {
-            input.ki.wScan = unit;
-            input.ki.dwFlags = KEYEVENTF_UNICODE;
-        }
-        inputs.push_back(input);
-        input.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(input);
+DWORD storeddword(const wchar_t* name, DWORD missing) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return missing;
+    DWORD type = 0, value = 0, length = sizeof value;
+    LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                   &length);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? value : missing;
+}
+
+void storedword(const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+std::wstring widetitle(HWND window) {
+    return driver::widecaption(window);
+}
+
+bool waitwidetitle(HWND window, const std::wstring& expected) {
+    DWORD begin = GetTickCount();
+    while (widetitle(window) != expected) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(kpoll);
     }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    return true;
+}
+
+std::wstring statuswidetext(HWND status, int part) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(status, &owner);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                     PROCESS_QUERY_INFORMATION,
+                                 FALSE, owner);
+    if (!process) return L"";
+    // SB_GETTEXTW writes into the bar's own process, so the buffer is made there.
+    const SIZE_T units = 512;
+    void* remote =
+        VirtualAllocEx(process, nullptr, units * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
+    std::wstring result;
+    if (remote) {
+        DWORD_PTR length = 0;
+        DWORD_PTR got = 0;
+        if (SendMessageTimeoutW(status, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0,
+                                SMTO_NORMAL, driver::kwait, &length) &&
+            LOWORD(length) < units &&
+            SendMessageTimeoutW(status, SB_GETTEXTW, static_cast<WPARAM>(part),
+                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, driver::kwait,
+                                &got)) {
+            std::vector<wchar_t> local(units);
+            SIZE_T read = 0;
+            if (ReadProcessMemory(process, remote, local.data(), units * sizeof(wchar_t), &read) &&
+                LOWORD(got) < read / sizeof(wchar_t))
+                result.assign(local.data(), LOWORD(got));
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return result;
+}
+
+std::wstring editorwidetext(HWND editor) {
+    return driver::widetext(editor);
+}
+
+void typetext(HWND window, const std::wstring& text) {
+    driver::tofront(window);
+    driver::typetext(text);
+}
+
+bool waitwidetext(HWND control, const std::wstring& expected, std::wstring* seen) {
+    DWORD begin = GetTickCount();
+    std::wstring now;
+    while ((now = driver::widetext(control)) != expected) {
+        if (GetTickCount() - begin > driver::kwait) break;
+        Sleep(kpoll);
+    }
+    if (seen) *seen = now;
+    return now == expected;
+}
+
+bool expectwidebox(DWORD process, const std::wstring& expected, int button, std::wstring* seen) {
+    DWORD begin = GetTickCount();
+    HWND box = nullptr;
+    while (!(box = findbox(process))) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(kpoll);
+    }
+    std::wstring text = driver::messagewidetext(box);
+    if (seen) *seen = text;
+    if (text != expected) return false;
+    return driver::click(box, button) && waitdestroyed(box);
 }
 
 }  // namespace uitest

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -105,6 +106,9 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
 // Makes carrier: a copy of program with note (text in UTF-8) sealed under passphrase behind it.
 bool makecarrier(const std::string& program, const std::string& carrier,
                  const std::string& passphrase, const Note& note);
+
+// Polls condition until it holds; false after the driver's wait.
+bool eventually(const std::function<bool()>& condition);
 
 // Polls until path is gone; false after timeout.
 bool waitfilegone(const std::string& path, DWORD timeout = driver::kwait);
@@ -209,8 +213,35 @@ HWND waitprompt(DWORD process, DWORD timeout = driver::kwait);
 
 namespace uitest {
 
-// Brings window to the front and types text into its focused control as the keyboard does:
-// SendInput with KEYEVENTF_UNICODE, one key a UTF-16 unit ("\r" is Enter, as a key press).
-void typekeys(HWND window, const std::wstring& text);
+// A REG_DWORD value under the program's settings key as stored, read and written straight in the
+// registry as another program would; missing when there is no such value of that type.
+DWORD storeddword(const wchar_t* name, DWORD missing = 0xFFFF);
+void storedword(const wchar_t* name, DWORD value);
+
+// The same helpers in UTF-16, for texts the ANSI code page of the test cannot hold and for runs
+// under other code pages than 950, where the A forms read the program's Chinese as mojibake.
+
+// The window's title.
+std::wstring widetitle(HWND window);
+// Polls until the title of window is expected; false after timeout.
+bool waitwidetitle(HWND window, const std::wstring& expected);
+// The text of part of the status bar (SB_GETTEXTW); empty when it cannot be read.
+std::wstring statuswidetext(HWND status, int part);
+// The editor's whole text (line breaks CR LF).
+std::wstring editorwidetext(HWND editor);
+// Brings window to the front and types text into its focused control with real keystrokes
+// (driver::typetext).
+void typetext(HWND window, const std::wstring& text);
+// Polls until the text of control is expected; false after timeout, with what it held in seen.
+bool waitwidetext(HWND control, const std::wstring& expected, std::wstring* seen = nullptr);
+// Waits for a message box of process and checks its text before pressing button. False, with
+// the text it found in seen, when none came or the text differs.
+bool expectwidebox(DWORD process, const std::wstring& text, int button = IDOK,
+                   std::wstring* seen = nullptr);
+
+// readnote and makecarrier for paths in UTF-16 (any folder name, whatever the code page).
+bool readnote(const std::wstring& carrier, const std::string& passphrase, Note& note);
+bool makecarrier(const std::wstring& program, const std::wstring& carrier,
+                 const std::string& passphrase, const Note& note);
 
 }  // namespace uitest
