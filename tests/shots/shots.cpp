@@ -384,6 +384,8 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
     if (!driver::tofront(main)) return "the note's window lost the front";
+    // Back to the top, where the search starts downwards.
+    driver::sendkeys(VK_HOME, {VK_CONTROL});
     driver::sendkeys('F', {VK_CONTROL});
     HWND find = waitwindow("#32770", nullptr, copy, kfindfield);
     if (!find) return "Ctrl+F opened no Find dialog";
