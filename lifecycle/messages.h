@@ -84,6 +84,8 @@ inline constexpr wchar_t linerange[] = L"行號超出範圍。";
 
 // The status bar: the caret's line and column (1-based, printf), the zoom, a read-only note.
 inline constexpr wchar_t statusposition[] = L"第 %ld 行，第 %ld 欄";
+// With a selection: the caret's line and column, then how many characters are selected.
+inline constexpr wchar_t statusselection[] = L"第 %ld 行，第 %ld 欄 (已選取 %ld 個字元)";
 inline constexpr wchar_t statuszoom[] = L"%d%%";
 inline constexpr wchar_t statusreadonly[] = L"唯讀";
 

@@ -66,7 +66,8 @@ std::string imagepath(const Session& run);
 // text at the caret (EM_REPLACESEL; double-byte characters cannot be typed as two WM_CHARs).
 void type(HWND editor, const std::string& ascii);
 void insert(HWND editor, const std::string& cp950text);
-// The editor's whole text as CP950 (WM_GETTEXT, line breaks CR LF).
+// The editor's whole text as CP950, line breaks CR LF (as WM_GETTEXT gives it), of an editor in
+// this or another process.
 std::string editortext(HWND editor);
 // The selection, as positions of the control (EM_GETSEL).
 void selection(HWND editor, DWORD& start, DWORD& end);
