@@ -326,9 +326,9 @@ private:
     bool lockable() const;
     // Closes the Find dialog, replaces the editor by an empty one, wipes the document's key and
     // asks for the passphrase with the lock's own prompt (it says the note was locked), owned by
-    // the window, until it opens the note again (the editor
-    // then shows its text as at the start) or the user cancels, which closes the window as a
-    // close does. While it runs no command, drop or save question reaches the note.
+    // the window, until it opens the note again (the editor then shows its text as at the start)
+    // or the user cancels, which closes the window as a close does. While it runs no command,
+    // drop or save question reaches the note.
     void lock();
     DWORD lockseconds = 0;
     DWORD activesince = 0;
