@@ -11,7 +11,9 @@ namespace text {
 inline constexpr wchar_t errorcaption[] = L"Hushpad::error";
 inline constexpr wchar_t caption[] = L"Hushpad";
 
-// The title: prefix, the name of a note without a carrier, and the read-only mark.
+// The title: the mark of unsaved changes before it all, the prefix, the name of a note without
+// a carrier, and the read-only mark.
+inline constexpr wchar_t modifiedmark[] = L"*";
 inline constexpr wchar_t titleprefix[] = L"Hushpad version " HUSHPAD_VERSION_WIDE L": ";
 inline constexpr wchar_t newdocumentname[] = L"<新文件>";
 inline constexpr wchar_t readonlymark[] = L" [read-only]";
@@ -42,6 +44,13 @@ inline constexpr wchar_t changedelsewhere[] =
 inline constexpr wchar_t unconvertible[] =
     L"部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 inline constexpr wchar_t textfiles[] = L"文字檔案 (*.txt)";
+// Open: the dialog's file type, and why a chosen file is not started.
+inline constexpr wchar_t carrierfiles[] = L"Hushpad 筆記 (*.exe)";
+inline constexpr wchar_t notacarrier[] = L"這個檔案不是 Hushpad 筆記，未執行。";
+inline constexpr wchar_t notaprogram[] =
+    L"這個檔案不是 Hushpad 筆記，未執行。\n文字檔案請用「檔案」→「輸入文字...」讀入。";
+inline constexpr wchar_t carrierdamaged[] = L"這個 Hushpad 筆記已損毀，未執行。";
+inline constexpr wchar_t carriernotstarted[] = L"無法啟動這個 Hushpad 筆記!";
 // A text that would pass the editor's limit (notelimit) is refused whole.
 inline constexpr wchar_t toolong[] = L"文字超過 4194304 個字元的上限，未做任何變更。";
 // A text with a line longer than the editor can lay out (linelimit) is refused whole.

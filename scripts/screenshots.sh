@@ -22,7 +22,7 @@ mkdir -p "$shots" docs/shots
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -static -mwindows \
   -finput-charset=UTF-8 -fexec-charset=CP950 \
   -DSTRICT -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601 -DWINVER=0x0601 \
-  -Itests/driver -Itests/ui -Iui -I/usr/src/googletest/googletest/include \
+  -Itests/driver -Itests/ui -Iui -Ibuild/win32/generated -I/usr/src/googletest/googletest/include \
   -o "$shots/shots.exe" tests/shots/shots.cpp tests/driver/driver.cpp
 rm -rf "$work"
 mkdir -p "$work"

@@ -117,10 +117,21 @@ Document& MainWindow::document() {
 }
 
 void MainWindow::settitle(const wchar_t* name) {
-    std::wstring title = text::titleprefix;
-    title += name ? name : widen(opendocument->path());
+    titlename = name ? name : widen(opendocument->path());
+    showtitle();
+}
+
+void MainWindow::showtitle() {
+    titlemarked = modified();
+    std::wstring title = titlemarked ? text::modifiedmark : L"";
+    title += text::titleprefix;
+    title += titlename;
     if (opendocument->note().readonly()) title += text::readonlymark;
     SetWindowTextW(window, title.c_str());
+}
+
+void MainWindow::followmodified() {
+    if (modified() != titlemarked) showtitle();
 }
 
 LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -164,6 +175,7 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
         if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol) {
             onhistorychange();
+            followmodified();
             return oneditorchange();
         }
         return oncommand(LOWORD(wparam));

@@ -41,6 +41,8 @@ const char* const notetext = "週末待辦事項\r\n"
                              "四、銀行保險箱的號碼記在家裡的舊日曆背面。\r\n"
                              "五、提醒自己：每個月把筆記備份到隨身碟。\r\n";
 const char* const findword = "筆記";
+// Typed into the open note before its picture, so the title shows the mark of unsaved changes.
+const wchar_t* const unsavedline = L"六、週日下午整理書桌。";
 // What a user might type into a new document before trying another font.
 const char* const fonttext = "Hushpad 加密記事本\r\n"
                              "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
@@ -372,10 +374,18 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     closemenus();
     if (!driver::waitgone(menu)) return "the View menu stayed open";
     driver::settle(main);
+    // A line typed at the end and not yet saved: the title carries the mark of it.
+    if (!driver::tofront(main)) return "the note's window lost the front";
+    driver::sendkeys(VK_END, {VK_CONTROL});
+    driver::typetext(unsavedline);
+    std::string marked = std::string("*Hushpad version " HUSHPAD_VERSION ": ") + carrier;
+    if (!waitmainwindow(copy, marked)) return "the typed line left no mark in the title";
     // Only now: until the window has had keyboard input, Wine draws its caption as inactive.
     if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
     if (!driver::tofront(main)) return "the note's window lost the front";
+    // Back to the top, where the search starts downwards.
+    driver::sendkeys(VK_HOME, {VK_CONTROL});
     driver::sendkeys('F', {VK_CONTROL});
     HWND find = waitwindow("#32770", nullptr, copy, kfindfield);
     if (!find) return "Ctrl+F opened no Find dialog";
@@ -402,6 +412,9 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
 
     PostMessageA(find, WM_CLOSE, 0, 0);
     driver::waitgone(find);
+    // The typed line is not kept: marked unchanged, the window closes without asking.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(editor, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
     PostMessageA(main, WM_CLOSE, 0, 0);
     if (!driver::waitgone(main)) return "the note's window did not close";
     // The copy hands back to the carrier, which erases the copy and ends.
