@@ -13,7 +13,7 @@
 #include "os.h"
 #include "passphrase.h"
 #include "plaintext.h"
-#include "program.h"
+#include "programfile.h"
 #include "sealednote.h"
 #include "system.h"
 

@@ -13,7 +13,9 @@ namespace text {
 inline constexpr Text errorcaption{IDS_ERRORCAPTION};
 inline constexpr Text caption{IDS_CAPTION};
 
-// The title: prefix (with the version), the name of a note without a carrier, the read-only mark.
+// The title: the mark of unsaved changes before it all, the prefix (with the version), the name
+// of a note without a carrier, the read-only mark.
+inline constexpr Text modifiedmark{IDS_MODIFIEDMARK};
 inline constexpr Text titleprefix{IDS_TITLEPREFIX};
 inline constexpr Text newdocumentname{IDS_NEWDOCUMENTNAME};
 inline constexpr Text readonlymark{IDS_READONLYMARK};
@@ -42,6 +44,12 @@ inline constexpr Text changedelsewhere{IDS_CHANGEDELSEWHERE};
 // Asked when a text file is exported: Yes UTF-8, No the ANSI code page.
 inline constexpr Text unconvertible{IDS_UNCONVERTIBLE};
 inline constexpr Text textfiles{IDS_TEXTFILES};
+// Open: the dialog's file type, and why a chosen file is not started.
+inline constexpr Text carrierfiles{IDS_CARRIERFILES};
+inline constexpr Text notacarrier{IDS_NOTACARRIER};
+inline constexpr Text notaprogram{IDS_NOTAPROGRAM};
+inline constexpr Text carrierdamaged{IDS_CARRIERDAMAGED};
+inline constexpr Text carriernotstarted{IDS_CARRIERNOTSTARTED};
 // A text that would pass the editor's limit (notelimit) is refused whole.
 inline constexpr Text toolong{IDS_TOOLONG};
 // A text with a line longer than the editor can lay out (linelimit) is refused whole.

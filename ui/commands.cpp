@@ -16,6 +16,7 @@ const MainWindow::Command* MainWindow::command(int id) {
     static const Command rows[] = {
         // File.
         {IDM_NEW, &M::onnew, nullptr, nullptr, false, nullptr},
+        {IDM_OPEN, &M::onopen, nullptr, nullptr, false, &text::loaderror},
         {IDM_SAVE, &M::onsave, &M::cansave, nullptr, false, &text::saveerror},
         {IDM_SAVEAS, &M::onsaveas, &M::writablenote, nullptr, false, &text::saveerror},
         {IDM_SAVEASREADONLY, &M::onsaveasreadonly, &M::writablenote, nullptr, false,

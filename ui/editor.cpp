@@ -165,6 +165,20 @@ UINT copykey(WPARAM key) {
     return 0;
 }
 
+// Whether key, with the modifiers held now, is a shortcut of the control's own that no Hushpad
+// command takes: a letter, digit or punctuation key with Ctrl and without Alt (Ctrl+Alt is AltGr,
+// which types characters). Wine's control opens a debugging box, "Style dump", on Ctrl+W and runs
+// a check of its own on Ctrl+Q; Windows' documents Ctrl and Shift+Ctrl letters, digits and
+// punctuation for alignment, line spacing, character formats and case, which a plain-text note
+// has no use for. The keys Hushpad takes itself (the accelerators, and the clipboard and history
+// keys in editorproc) never get this far.
+bool controlshortcut(WPARAM key) {
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+           (key >= VK_OEM_1 && key <= VK_OEM_3) || (key >= VK_OEM_4 && key <= VK_OEM_8) ||
+           key == VK_OEM_102;
+}
+
 }  // namespace
 
 bool haslonglines(const Plaintext& wide) {
@@ -257,6 +271,8 @@ void MainWindow::showeditor(HWND control) {
     GetClientRect(window, &client);
     layout(client.right, client.bottom);
     if (focused) SetFocus(control);
+    // Each control keeps a modified flag of its own.
+    followmodified();
 }
 
 void MainWindow::dropcontrols(std::vector<HWND>& controls) {
@@ -367,22 +383,31 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
             return 0;
         }
     }
+    if (self && message == WM_KEYDOWN && controlshortcut(wparam)) return 0;
     bool edit = self && self->noteedit(message, wparam, lparam);
     if (edit) ++self->editing;
     // A cut or copy changes the clipboard's sequence number while it runs; that number is what
     // lets the end of the program tell its own text from anything copied later.
     bool copying = self && (message == WM_CUT || message == WM_COPY);
     DWORD before = copying ? GetClipboardSequenceNumber() : 0;
+    bool removing = self && (message == WM_CUT || message == WM_CLEAR);
+    LRESULT length = removing ? SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0) : 0;
     LRESULT result = CallWindowProcW(richeditproc, editor, message, wparam, lparam);
     if (copying) {
         DWORD after = GetClipboardSequenceNumber();
         if (after != before) self->ownclipboard = after;
     }
+    // Wine's control leaves its modified flag as it was after a cut or a delete of the selection,
+    // and the close would not ask.
+    if (removing && SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0) != length)
+        SendMessageW(editor, EM_SETMODIFY, TRUE, 0);
     // The status waits for the end of an edit: the control reports the new selection before it
-    // is done with the text.
-    if (edit && --self->editing == 0 && self->statuspending) {
+    // is done with the text. So does the title's mark: Wine's control sets its modified flag for
+    // a cut only after its EN_CHANGE.
+    if (edit && --self->editing == 0) {
         try {
-            self->updatestatus();
+            self->followmodified();
+            if (self->statuspending) self->updatestatus();
         } catch (...) {
             showerror(text::nomemory);
         }
@@ -423,6 +448,7 @@ bool MainWindow::modified() const {
 
 void MainWindow::setmodified(bool on) {
     SendMessageW(editorcontrol, EM_SETMODIFY, on ? TRUE : FALSE, 0);
+    followmodified();
 }
 
 void MainWindow::setreadonly(bool on) {

@@ -1,13 +1,16 @@
-// The File menu's commands: New, Save, Save As (also read-only), Import and Export text, the
-// passphrase change; the save question, dropped files, the plain-text streams behind them and
-// the open and save dialogs.
+// The File menu's commands: New, Open, Save, Save As (also read-only), Import and Export text,
+// the passphrase change; the save question, dropped files, the plain-text streams behind them
+// and the open and save dialogs.
 #include <windows.h>
 #include <commdlg.h>
 #include <richedit.h>
 
 #include <string>
 
+#include "../container/carrier.h"
 #include "../container/notelimit.h"
+#include "../container/os.h"
+#include "../container/programfile.h"
 #include "../container/win32/widen.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
@@ -172,6 +175,37 @@ void fillfiledialog(OPENFILENAMEW& dialog, HWND owner, const wchar_t* filter, wc
     dialog.lpstrInitialDir = folder;
 }
 
+// Why path is not started as a carrier (the text the user reads), or null for a whole program
+// whose version resource names Hushpad with a sound trailer behind it. Anything else may be any
+// program at all, which Hushpad must never run on the user's behalf.
+const wchar_t* carrierrefusal(const std::string& path) {
+    CarrierInfo found = findtrailer(path);
+    if (found.state == CarrierState::missing || found.state == CarrierState::unreadable)
+        return text::loaderror;
+    ProgramFacts facts = programfacts(path, found.trailer ? found.offset : found.filesize);
+    if (!facts.image) return text::notaprogram;
+    if (!facts.hushpad || found.state == CarrierState::nonote) return text::notacarrier;
+    if (found.state != CarrierState::note || !facts.whole) return text::carrierdamaged;
+    return nullptr;
+}
+
+// Starts path with no arguments in its own folder, as the shell does on a double-click. False
+// when no process was made.
+bool startcarrier(const std::string& path) {
+    std::wstring program = widen(path);
+    std::wstring commandline = L"\"" + program + L"\"";
+    std::wstring folder = widen(path.substr(0, dirpartsize(path)));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), &commandline[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &start, &started))
+        return false;
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    return true;
+}
+
 }  // namespace
 
 bool openfiledialog(const wchar_t* label, const wchar_t* pattern, HWND owner, std::string& path) {
@@ -329,6 +363,18 @@ void MainWindow::onnew() {
     document.note().setreadonly(false);
     document.clear();
     settitle(text::newdocumentname);
+}
+
+void MainWindow::onopen() {
+    std::string path;
+    if (!openfiledialog(text::carrierfiles, L"*.exe", window, path)) return;
+    // Shared for reading only: nobody can change the file between the checks and the start, so
+    // the program that runs is the one that was checked.
+    UniqueFile held(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    const wchar_t* refusal = held ? carrierrefusal(path) : text::loaderror;
+    if (!refusal && !startcarrier(path)) refusal = text::carriernotstarted;
+    if (refusal) showerror(refusal);
 }
 
 void MainWindow::onimporttext() {

@@ -143,7 +143,7 @@ void MainWindow::lock() {
     opendocument->lock();
     for (;;) {
         Plaintext forms;
-        if (!askpassphrase(forms, window)) {
+        if (!askunlockpassphrase(forms, window)) {
             // Cancel, or the window was closed under the prompt: nothing is unsaved.
             if (IsWindow(window)) DestroyWindow(window);
             return;

@@ -122,8 +122,7 @@ Document& MainWindow::document() {
 
 void MainWindow::settitle(const wchar_t* name) {
     titletext = nullptr;
-    titlepath = !name;
-    titlename = name ? name : L"";
+    titlename = name ? name : widen(opendocument->path());
     showtitle();
 }
 
@@ -133,13 +132,19 @@ void MainWindow::settitle(const text::Text& name) {
 }
 
 void MainWindow::showtitle() {
-    std::wstring title = text::titleprefix;
+    titlemarked = modified();
+    std::wstring title = titlemarked ? text::modifiedmark : L"";
+    title += text::titleprefix;
     if (titletext)
         title += *titletext;
     else
-        title += titlepath ? widen(opendocument->path()) : titlename;
+        title += titlename;
     if (opendocument->note().readonly()) title += text::readonlymark;
     SetWindowTextW(window, title.c_str());
+}
+
+void MainWindow::followmodified() {
+    if (modified() != titlemarked) showtitle();
 }
 
 LRESULT CALLBACK MainWindow::dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -183,6 +188,7 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
         if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol) {
             onhistorychange();
+            followmodified();
             return oneditorchange();
         }
         return oncommand(LOWORD(wparam));

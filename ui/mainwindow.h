@@ -42,12 +42,23 @@ public:
     Document& document();
 
     // Title "Hushpad version 1.40: <name, or the document's path when name is null>", followed by
-    // " [read-only]" while the note's read-only flag is set (the prefix and the mark in the
-    // current language). A Text name follows a change of language.
+    // " [read-only]" while the note's read-only flag is set, and "*" before it all while the
+    // editor's modified flag is set (followmodified keeps the mark in step with the flag); the
+    // texts in the current language. A Text name follows a change of language.
     void settitle(const wchar_t* name);
     void settitle(const text::Text& name);
 
 private:
+    // The title from titletext or titlename, the read-only flag and the mark, which it records in
+    // titlemarked.
+    void showtitle();
+    // Puts the mark on or takes it off when the editor's modified flag has changed since the title
+    // was made; otherwise it leaves the title alone, so a keystroke costs no new title. Called
+    // after every EN_CHANGE, edit that reaches editorproc, setmodified and change of control.
+    void followmodified();
+    std::wstring titlename;
+    bool titlemarked = false;
+
     // Where a save writes: the note's own carrier (a note without one goes to a new carrier as
     // with Save As), a new carrier, or a new read-only carrier.
     enum class Destination { itscarrier, newcarrier, newreadonlycarrier };
@@ -118,6 +129,13 @@ private:
 
     // Commands. File (filecommands.cpp), each reporting its failures itself.
     void onnew();
+    // Open: asks for a carrier (*.exe) and starts it as its own process with no arguments, as a
+    // double-click in its folder would, so it hands over to a temporary copy and opens in a
+    // window of its own; this window stays as it is. Nothing is started unless the file, held
+    // against writers from the checks to the start, is a whole Hushpad program (its version
+    // resource names Hushpad) with a sound trailer behind it; otherwise the user is told why
+    // (a file that is not a program at all is pointed to Import).
+    void onopen();
     void onsave();
     void onsaveas();
     void onsaveasreadonly();
@@ -188,11 +206,8 @@ private:
     void onlanguagechinese();
     void onlanguageenglish();
     void chooselanguage(LANGID choice);
-    // The title as settitle last gave it: the Text name, or else the given name or the path.
-    void showtitle();
+    // The name settitle last gave as a Text (null: titlename), so it follows a change of language.
     const text::Text* titletext = nullptr;
-    std::wstring titlename;
-    bool titlepath = true;
 
     // The save steps (filecommands.cpp). querysave: true when the caller may discard the
     // editor's text: nothing modified, or the user answered No, or Yes and the save succeeded.
@@ -254,7 +269,8 @@ private:
     int redoable = 0;
     bool walkinghistory = false;
     // The control's procedure in front of the class's: sends every road to a paste to onpaste
-    // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each.
+    // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each; keeps
+    // the control's own Ctrl shortcuts from it.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
     // Applies font to the editor and keeps it (the previous font is deleted once the new one is
     // in place). A null font leaves the editor's current font in place.
@@ -325,9 +341,10 @@ private:
     // it has been saved).
     bool lockable() const;
     // Closes the Find dialog, replaces the editor by an empty one, wipes the document's key and
-    // asks for the passphrase, owned by the window, until it opens the note again (the editor
-    // then shows its text as at the start) or the user cancels, which closes the window as a
-    // close does. While it runs no command, drop or save question reaches the note.
+    // asks for the passphrase with the lock's own prompt (it says the note was locked), owned by
+    // the window, until it opens the note again (the editor then shows its text as at the start)
+    // or the user cancels, which closes the window as a close does. While it runs no command,
+    // drop or save question reaches the note.
     void lock();
     DWORD lockseconds = 0;
     DWORD activesince = 0;

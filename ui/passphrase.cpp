@@ -240,6 +240,10 @@ bool askpassphrase(Plaintext& out, HWND owner) {
     return run(IDD_PASSPHRASE, entryproc, out, owner);
 }
 
+bool askunlockpassphrase(Plaintext& out, HWND owner) {
+    return run(IDD_UNLOCK, entryproc, out, owner);
+}
+
 bool asknewpassphrase(Plaintext& out) {
     return run(IDD_NEWPASSPHRASE, newproc, out, nullptr);
 }

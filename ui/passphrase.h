@@ -1,5 +1,5 @@
-// The two passphrase dialogs: the entry when a carrier opens (dialog 102) and the new
-// passphrase, typed twice (dialog 101). Typed text goes from the edit control straight into the
+// The passphrase dialogs: the entry when a carrier opens (dialog 102) or when the idle lock asks
+// again (dialog 110) and the new passphrase, typed twice (dialog 101). Typed text goes from the edit control straight into the
 // caller's Plaintext and never through an ordinary string.
 #pragma once
 
@@ -19,6 +19,9 @@
 // too when the dialog cannot be made.
 bool askpassphrase(Plaintext& out);
 bool askpassphrase(Plaintext& out, HWND owner);
+// askpassphrase with dialog 110, the lock's prompt, whose caption and text say that the note was
+// locked.
+bool askunlockpassphrase(Plaintext& out, HWND owner);
 
 // Runs dialog 101 modally, owned by owner as above (one-argument form: no owner). OK with two
 // equal entries: true and out holds them in the system's ANSI code page and one zero byte (its

@@ -13,12 +13,14 @@
 #define IDR_ACCELERATORS 106
 #define IDR_CONTEXTMENU 108
 #define IDD_GOTO 109
+#define IDD_UNLOCK 110
 
-// Passphrase dialog controls (the buttons are 3 and 4 on purpose: no standard Cancel ID, so
+// Passphrase dialog controls, also of the lock's prompt (the buttons are 3 and 4 on purpose: no standard Cancel ID, so
 // Escape does not close the dialogs).
 #define IDC_PASSPHRASE1 1001
 #define IDC_PASSPHRASE2 1002
 #define IDC_PASSSTRENGTH 1003  // the strength line of the new-passphrase dialog
+#define IDC_PASSPROMPT 1004    // what the entry dialogs ask for: a note to open or one locked
 #define IDC_PASSOK 3
 #define IDC_PASSCANCEL 4
 
@@ -40,6 +42,7 @@
 #define IDM_EXPORTTEXT 40105
 #define IDM_SETPASSPHRASE 40106
 #define IDM_EXIT 40107
+#define IDM_OPEN 40108
 
 // Edit menu and context menu.
 #define IDM_UNDO 40200

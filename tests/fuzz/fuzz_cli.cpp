@@ -15,7 +15,7 @@
 #include "notetext.h"
 #include "options.h"
 #include "plaintext.h"
-#include "program.h"
+#include "programfile.h"
 #include "system.h"
 
 namespace {

@@ -52,6 +52,9 @@ const char* const englishnote = "Weekend to-do list\r\n"
                                 "5. Reminder: copy these notes to the USB stick every month.\r\n";
 const char* const englishfindword = "notes";
 bool english = false;
+// Typed into the open note before its picture, so the title shows the mark of unsaved changes.
+const wchar_t* const unsavedline = L"六、週日下午整理書桌。";
+const wchar_t* const englishunsavedline = L"6. Sunday afternoon: tidy the desk.";
 // What a user might type into a new document before trying another font.
 const char* const fonttext = "Hushpad 加密記事本\r\n"
                              "用密碼保護的筆記，存放在程式檔本身之中。\r\n"
@@ -387,10 +390,18 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     closemenus();
     if (!driver::waitgone(menu)) return "the View menu stayed open";
     driver::settle(main);
+    // A line typed at the end and not yet saved: the title carries the mark of it.
+    if (!driver::tofront(main)) return "the note's window lost the front";
+    driver::sendkeys(VK_END, {VK_CONTROL});
+    driver::typetext(english ? englishunsavedline : unsavedline);
+    std::string marked = std::string("*Hushpad version " HUSHPAD_VERSION ": ") + carrier;
+    if (!waitmainwindow(copy, marked)) return "the typed line left no mark in the title";
     // Only now: until the window has had keyboard input, Wine draws its caption as inactive.
     if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
     if (!driver::tofront(main)) return "the note's window lost the front";
+    // Back to the top, where the search starts downwards.
+    driver::sendkeys(VK_HOME, {VK_CONTROL});
     driver::sendkeys('F', {VK_CONTROL});
     HWND find = waitwindow("#32770", nullptr, copy, kfindfield);
     if (!find) return "Ctrl+F opened no Find dialog";
@@ -418,6 +429,9 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
 
     PostMessageA(find, WM_CLOSE, 0, 0);
     driver::waitgone(find);
+    // The typed line is not kept: marked unchanged, the window closes without asking.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(editor, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
     PostMessageA(main, WM_CLOSE, 0, 0);
     if (!driver::waitgone(main)) return "the note's window did not close";
     // The copy hands back to the carrier, which erases the copy and ends.

@@ -110,6 +110,7 @@ struct DialogCase {
     int id;
 };
 const DialogCase dialogs[] = {
+    {"Unlock", IDD_UNLOCK},
     {"NewPassphrase", IDD_NEWPASSPHRASE},
     {"Passphrase", IDD_PASSPHRASE},
     {"About", IDD_ABOUT},

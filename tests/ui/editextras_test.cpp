@@ -100,8 +100,11 @@ TEST(EditMenu, ShowsTheKeysAndTheClipboardSwitch) {
         const char* text;
     } items[] = {
         {0, IDM_NEW, "新增\tCTRL+N"},
+        {0, IDM_OPEN, "開啟(&O)...\tCTRL+O"},
         {0, IDM_SAVEAS, "另存新檔(&A)\tCTRL+SHIFT+S"},
+        {1, IDM_REDO, "恢復\tCTRL+Y"},
         {1, IDM_GOTO, "移至...\tCTRL+G"},
+        {1, IDM_SELECTALL, "全選(&A)\tCTRL+A"},
         {1, IDM_TIMEDATE, "時間/日期\tF5"},
     };
     for (const auto& item : items) {

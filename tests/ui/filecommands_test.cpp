@@ -114,7 +114,8 @@ TEST_F(ImportExport, AnsiTextRoundTripsThroughTheDialogs) {
     ASSERT_TRUE(answerfiledialog(run.id(), in));
     settle(run.main);
     EXPECT_EQ(text, editortext(run.editor));
-    EXPECT_EQ(std::string(kprefix) + "<新文件>", title(run.main));
+    // Imported text is an unsaved change of the new note.
+    EXPECT_EQ(std::string("*") + kprefix + "<新文件>", title(run.main));
 
     choose(run.main, IDM_EXPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), out));

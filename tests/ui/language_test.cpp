@@ -86,6 +86,7 @@ struct MenuRow {
 };
 const MenuRow menurows[] = {
     {IDM_NEW, {L"新增\tCTRL+N", L"&New\tCtrl+N"}},
+    {IDM_OPEN, {L"開啟(&O)...\tCTRL+O", L"&Open...\tCtrl+O"}},
     {IDM_SAVE, {L"儲存\tCTRL+S", L"&Save\tCtrl+S"}},
     {IDM_SAVEAS, {L"另存新檔(&A)\tCTRL+SHIFT+S", L"Save &As...\tCtrl+Shift+S"}},
     {IDM_SAVEASREADONLY, {L"儲存為唯讀檔案...", L"Save as &Read-only..."}},
@@ -94,7 +95,7 @@ const MenuRow menurows[] = {
     {IDM_SETPASSPHRASE, {L"設定或變更密碼", L"Set or Change &Passphrase..."}},
     {IDM_EXIT, {L"離開(&X)", L"E&xit"}},
     {IDM_UNDO, {L"還原\tCTRL+Z", L"&Undo\tCtrl+Z"}},
-    {IDM_REDO, {L"恢復\tCTRL+SHIFT+Z", L"&Redo\tCtrl+Shift+Z"}},
+    {IDM_REDO, {L"恢復\tCTRL+Y", L"&Redo\tCtrl+Y"}},
     {IDM_CUT, {L"剪下\tCTRL+X", L"Cu&t\tCtrl+X"}},
     {IDM_COPY, {L"複製\tCTRL+C", L"&Copy\tCtrl+C"}},
     {IDM_PASTE, {L"貼上\tCTRL+V", L"&Paste\tCtrl+V"}},
@@ -105,6 +106,7 @@ const MenuRow menurows[] = {
     {IDM_REPLACE, {L"取代...\tCTRL+H", L"R&eplace...\tCtrl+H"}},
     {IDM_CHOOSEFONT, {L"選取字型...", L"F&ont..."}},
     {IDM_GOTO, {L"移至...\tCTRL+G", L"&Go To...\tCtrl+G"}},
+    {IDM_SELECTALL, {L"全選(&A)\tCTRL+A", L"Select &All\tCtrl+A"}},
     {IDM_TIMEDATE, {L"時間/日期\tF5", L"Time/&Date\tF5"}},
     {IDM_CLEARCLIPBOARD, {L"結束時清除剪貼簿", L"Clear Clip&board on Exit"}},
     {IDM_WORDWRAP, {L"自動換行(&W)", L"&Word Wrap"}},
@@ -131,7 +133,7 @@ const MenuRow contextrows[] = {
     {IDM_UNDO, {L"還原", L"&Undo"}},       {IDM_REDO, {L"恢復", L"&Redo"}},
     {IDM_CUT, {L"剪下", L"Cu&t"}},         {IDM_COPY, {L"複製", L"&Copy"}},
     {IDM_PASTE, {L"貼上(&P)", L"&Paste"}}, {IDM_DELETE, {L"刪除", L"&Delete"}},
-    {IDM_SELECTALL, {L"選取所有", L"Select &All"}},
+    {IDM_SELECTALL, {L"全選", L"Select &All"}},
 };
 
 std::wstring menustring(HMENU menu, UINT item, UINT flags) {

@@ -128,6 +128,32 @@ INSTANTIATE_TEST_SUITE_P(Notes, LockOpens,
                              return info.param.name;
                          });
 
+// Regression: the lock asked with the start-up prompt, as if the program had just been started.
+TEST_F(IdleLock, PromptSaysTheNoteWasLocked) {
+    ASSERT_TRUE(makenote(Note{ktext}, kpassphrase));
+    driver::Process handover;
+    ASSERT_TRUE(handover.start(driver::quote(carrier)));
+    HWND start = waitprompt(0);
+    ASSERT_TRUE(start);
+    std::string startcaption = driver::text(start);
+    std::string starttext = driver::itemtext(start, IDC_PASSPROMPT);
+    DWORD copy = driver::windowprocess(start);
+    ASSERT_TRUE(answerpassphrase(copy, kpassphrase));
+    ASSERT_TRUE(run.process.attach(copy));
+    run.main = waitmain(copy);
+    ASSERT_TRUE(run.main);
+
+    HWND prompt = expectlocked();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ("Hushpad: 筆記已鎖定", driver::text(prompt));
+    EXPECT_EQ("閒置過久，筆記已自動鎖定。\n請輸入密碼以繼續編輯:",
+              driver::itemtext(prompt, IDC_PASSPROMPT));
+    EXPECT_EQ("Hushpad: 請輸入密碼", startcaption);
+    EXPECT_NE(starttext, driver::itemtext(prompt, IDC_PASSPROMPT));
+    ASSERT_TRUE(answerpassphrase(run.id(), kpassphrase));
+    EXPECT_TRUE(waittext(run.main, cp950(ktext)));
+}
+
 TEST_F(IdleLock, CancelClosesAndLeavesTheCarrier) {
     ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
     std::string copy = imagepath(run);

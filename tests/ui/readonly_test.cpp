@@ -74,7 +74,8 @@ TEST_F(SaveAsReadOnly, FailedSaveLeavesTheNoteEditable) {
     CloseHandle(holder);
     settle(window.main);
 
-    EXPECT_EQ(std::string(kprefix) + "<新文件>", title(window.main));
+    // Still the new note, with its text unsaved.
+    EXPECT_EQ(std::string("*") + kprefix + "<新文件>", title(window.main));
     type(window.editor, "!");
     EXPECT_EQ("still editable!", editortext(window.editor));
     HMENU file = openmenubar(window.main, 0);

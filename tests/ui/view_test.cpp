@@ -147,21 +147,24 @@ struct ZoomCase {
     DWORD stored;  // the zoom at the start
     WORD key;      // 0: a Ctrl+wheel notch up, 1: down
     int expected;
+    bool shift = false;  // Ctrl+Shift: the + of a US keyboard is Shift+=
 };
 
 class ZoomKeys : public ViewTest, public ::testing::WithParamInterface<ZoomCase> {};
 
 }  // namespace
 
-// Each zoom key and the Ctrl+wheel go through the same zoom: shown in the bar and stored, in
-// steps of ten from 10% to 500%.
+// Each zoom key, with Ctrl or Ctrl+Shift, and the Ctrl+wheel go through the same zoom: shown in
+// the bar and stored, in steps of ten from 10% to 500%.
 TEST_P(ZoomKeys, ChangeTheZoomShown) {
     const ZoomCase& c = GetParam();
     storedword(L"zoom", c.stored);
     ASSERT_TRUE(startnew());
     ASSERT_TRUE(status());
     EXPECT_STATUS(status(), 1, std::to_string(c.stored) + "%");
-    if (c.key > 1) {
+    if (c.key > 1 && c.shift) {
+        presskey(run.main, c.key, {VK_CONTROL, VK_SHIFT});
+    } else if (c.key > 1) {
         presskey(run.main, c.key, {VK_CONTROL});
     } else {
         // The control would zoom itself on this; a notch must be one step of the window's zoom.
@@ -179,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"minus", 100, VK_OEM_MINUS, 90},
                       ZoomCase{"subtract", 100, VK_SUBTRACT, 90}, ZoomCase{"zero", 250, '0', 100},
                       ZoomCase{"wheelup", 100, 0, 110}, ZoomCase{"wheeldown", 100, 1, 90},
+                      ZoomCase{"shiftplus", 100, VK_OEM_PLUS, 110, true},
+                      ZoomCase{"shiftminus", 100, VK_OEM_MINUS, 90, true},
+                      ZoomCase{"shiftadd", 100, VK_ADD, 110, true},
+                      ZoomCase{"shiftsubtract", 100, VK_SUBTRACT, 90, true},
                       ZoomCase{"topmost", 500, VK_ADD, 500},
                       ZoomCase{"least", 10, VK_SUBTRACT, 10}),
     [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });

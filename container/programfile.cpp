@@ -1,5 +1,5 @@
 // The program part of a carrier: its PE version resource and its digest.
-#include "program.h"
+#include "programfile.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,7 @@
 // What the program part of a carrier is: its version resource (read from the PE file itself, in
-// portable code, so that the tool judges a Hushpad.exe the same way natively and on Windows) and
-// its SHA-256, which a user compares with the published one.
+// portable code, so that hushpad-cli judges a Hushpad.exe the same way natively and on Windows,
+// and the program judges a carrier the same way before it starts one) and its SHA-256, which a
+// user compares with the published one.
 #pragma once
 
 #include <cstdint>
