@@ -140,7 +140,8 @@ TEST_F(DpiScaling, EditorFontAndDialogsGrowWithTheDpi) {
         type(each.editor, "first\nsecond");
         out.pitch = rowpitch(each.editor);
         choose(each.main, IDM_FIND);
-        HWND find = driver::waitwindow({"#32770", nullptr, nullptr, each.id(), nullptr, kfindfield});
+        HWND find =
+            driver::waitwindow({"#32770", nullptr, nullptr, each.id(), nullptr, kfindfield});
         ASSERT_TRUE(find);
         out.find = clientsize(find);
         ASSERT_TRUE(driver::click(find, IDCANCEL));
