@@ -186,7 +186,7 @@ bool distinct(const std::string& input, const std::string& output, int& code) {
 
 // The most bytes a text may have that the editor could still hold: four per character at most,
 // and a byte-order mark. Reading stops one byte past it.
-constexpr uint32_t inputlimit = editorlimit * 4 + 3;
+constexpr uint32_t inputlimit = notelimit * 4 + 3;
 
 // The text to seal, from -i FILE or standard input, in the editor's form.
 bool readnotetext(const Options& options, Plaintext& note, int& code) {
@@ -212,7 +212,7 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
     }
     if (read == ReadAll::toolong) {
         code = fail("the text is longer than Hushpad's editor holds (" +
-                    std::to_string(editorlimit) + " characters)");
+                    std::to_string(notelimit) + " characters)");
         return false;
     }
     if (read != ReadAll::ok) {
@@ -233,7 +233,7 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
         return false;
     case TextForm::toolong:
         code = fail("the text is longer than Hushpad's editor holds (" +
-                    std::to_string(editorlimit) + " characters)");
+                    std::to_string(notelimit) + " characters)");
         return false;
     }
     return false;

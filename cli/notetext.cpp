@@ -66,7 +66,7 @@ TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoff
         bool crlf = codepoint == '\n' && start > at && text[start - 1] == '\r';
         if (!crlf) characters += codepoint >= 0x10000 ? 2 : 1;
     }
-    if (characters > editorlimit) return TextForm::toolong;
+    if (characters > notelimit) return TextForm::toolong;
 
     Plaintext& out = note;
     out.clear();

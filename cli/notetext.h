@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "notelimit.h"
 #include "plaintext.h"
 
 // Appends one byte, doubling the block when it is full, so that a long text read piece by piece
@@ -16,15 +17,12 @@ void makeroom(Plaintext& buffer, uint32_t more);
 // true. Overlong forms, surrogates, values beyond U+10FFFF and cut sequences are refused.
 bool nextcodepoint(const unsigned char* text, uint32_t size, uint32_t& at, uint32_t& codepoint);
 
-// The most characters Hushpad's editor holds (its text limit, in UTF-16 units with a line break
-// counted once). On Windows the editor cuts a longer note when it opens it, and the next save
-// would store it cut.
-constexpr uint32_t editorlimit = 0x400000;
 
 enum class TextForm { ok, notutf8, empty, toolong };
 // The note text for an input: a leading byte-order mark dropped, every line break (LF, CR or
 // CR LF) as CR LF. notutf8 gives the offset of the first bad byte in badoffset; empty: nothing
-// but the mark was there; toolong: more than editorlimit characters. note must not be input; it is left as it was unless the result is ok.
+// but the mark was there; toolong: more than notelimit characters (notelimit.h: the program's
+// editor would cut it). note must not be input; it is left as it was unless the result is ok.
 TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoffset);
 
 // The note text for output into out (not note itself): unchanged, or with each CR LF as LF

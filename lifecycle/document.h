@@ -1,5 +1,6 @@
-// Document: the open note (a SealedNote) and the path of the carrier it belongs to; and the save
-// pipeline that writes a carrier through a verified temporary file beside the destination.
+// Document: the open note (a SealedNote), the path of the carrier it belongs to and what that
+// carrier was when the note last read or wrote it; and the save pipeline that writes a carrier
+// through a verified temporary file beside the destination.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,20 @@
 #include "../container/plaintext.h"
 #include "../container/sealednote.h"
 
-// The main window's outer size and maximised state, recorded by the Save commands just before
-// a save and copied into the note header by writecarrier.
+// The main window's outer size and maximised state, taken by the Save commands just before a
+// save and copied into the note header by writecarrier.
 struct WindowGeometry {
     uint32_t width = 0;
     uint32_t height = 0;
     bool maximized = false;
 };
-extern WindowGeometry windowgeometry;
+
+// What a save puts into a carrier besides the note: the program whose bytes the carrier starts
+// with (the running program, whole: its path), and the window's geometry for the note header.
+struct SaveSource {
+    std::string program;
+    WindowGeometry geometry;
+};
 
 // Asks the user for a passphrase into out (passed empty); false on Cancel. out holds one or more
 // forms of the entry, each its bytes and one zero byte, tried as the key in turn. The program
@@ -44,7 +51,8 @@ public:
     const std::string& path() const;
 
     // Reads the note of the carrier at path through readcarrier (the whole header included; no
-    // key is touched). On success path() := path. False, with note and path unchanged, when the
+    // key is touched). On success path() := path, and the carrier as it was just before the read
+    // is remembered for changedelsewhere. False, with note and path unchanged, when the
     // file has no trailer, its end header is damaged, or its trailer data cannot be read or is
     // not a note. A header whose lengths can never verify is loaded: its passphrase is then
     // never right. Never throws FEDError. info, when given, receives readcarrier's diagnosis.
@@ -53,12 +61,19 @@ public:
     // document loaded otherwise, or the text already taken) the note is deciphered now, and out
     // is left empty when that fails. out's former contents are wiped.
     void taketext(Plaintext& out);
-    // False for a read-only note (nothing touched); otherwise writecarrier onto path(). Callers
-    // have sealed the text, set a key and filled windowgeometry. Shows nothing.
-    bool save();
+    // False for a read-only note (nothing touched); otherwise writecarrier onto path() from
+    // source. Callers have sealed the text and set a key. Shows nothing. On success the carrier
+    // written is what changedelsewhere compares with from now on.
+    bool save(const SaveSource& source);
     // writecarrier onto destination, whatever the read-only flag; path() := destination on
-    // success, unchanged on failure.
-    bool saveas(const std::string& destination);
+    // success (remembered as save does), unchanged on failure.
+    bool saveas(const std::string& destination, const SaveSource& source);
+    // Whether the carrier at path() is no longer what this document last read from it or wrote
+    // to it: its size, its last-write time or its end header and trailer bytes (compared by
+    // SHA-256) differ, or it could not be read then or cannot be now. False without a path, and
+    // when nothing exists under path() any more (a save writes it anew). Reads the trailer;
+    // allocates nothing.
+    bool changedelsewhere() const;
     // Empty path and empty note; the key is untouched.
     void clear();
     // Re-seals the current text under the new passphrase; only sets the key when the note is
@@ -89,8 +104,8 @@ private:
 // it was or holding the loaded note under its path.
 OpenResult opencarrier(const std::string& path, Document& document, PassphrasePrompt ask);
 
-// The save pipeline: windowgeometry into the note header, then the container's savecarrier with
-// the running program whole and a NamedTemporary (a copy under freetempname(dirpart(destination),
+// The save pipeline: source's geometry into the note header, then the container's savecarrier
+// with source's program whole and a NamedTemporary (a copy under freetempname(dirpart(destination),
 // "Hushpad", "tmp"); trailer appended, flushed, read back and verified, moved onto destination in
 // one step). On failure false, the
 // destination is untouched and no temporary file is left. Shows nothing: the Save commands give
@@ -98,4 +113,4 @@ OpenResult opencarrier(const std::string& path, Document& document, PassphrasePr
 // the others. A destination or temporary name that would not fit in MAX_PATH - 1 characters
 // fails before anything is written. The document's path is left to the caller (saveas rebinds
 // it).
-bool writecarrier(Document& document, const std::string& destination);
+bool writecarrier(Document& document, const std::string& destination, const SaveSource& source);

@@ -35,6 +35,10 @@ inline constexpr wchar_t emptyrefused[] = L"拒絕儲存空白文件 :)";
 inline constexpr wchar_t nomemory[] = L"記憶體不足!";
 inline constexpr wchar_t savequestion[] = L"是否儲存修改?";
 inline constexpr wchar_t replacequestion[] = L"檔案已存在 - 覆蓋嗎?";
+// Save finds the carrier written by someone else since the window read or last saved it.
+inline constexpr wchar_t changedelsewhere[] =
+    L"載體檔案已在別處被修改 (另一個視窗、hushpad-cli、另一台電腦或備份還原)。\n"
+    L"是: 仍然覆蓋\n否: 另存新檔\n取消: 不儲存";
 inline constexpr wchar_t unconvertible[] =
     L"部分字元無法以 ANSI 編碼儲存。\n是: 以 UTF-8 儲存\n否: 以 ANSI 儲存 (無法轉換的字元會變成 ?)";
 inline constexpr wchar_t textfiles[] = L"文字檔案 (*.txt)";

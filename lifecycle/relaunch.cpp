@@ -1,8 +1,10 @@
-// The hand-over to a temporary copy and the process start used in both directions.
+// The hand-over to a temporary copy, with its check for a window that edits the carrier already,
+// and the process start used in both directions.
 #include "relaunch.h"
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "carrier.h"
@@ -12,8 +14,149 @@
 #include "startup.h"
 #include "win32/widen.h"
 
+namespace {
+
+// The window class of the program's main window (ui/mainwindow.cpp).
+const wchar_t mainclass[] = L"Hushpad::main";
+// How long a second start waits for the window of the process its carrier's record names: that
+// process may still be starting, or be deciphering a long note between its prompt and its window.
+constexpr DWORD windowwait = 60000;
+// A record that names nobody this long was left half made by a start that ended at once.
+constexpr DWORD unnamedwait = 1000;
+constexpr DWORD pollpause = 50;
+
+BOOL WINAPI unmapview(LONG* view) {
+    return UnmapViewOfFile(view);
+}
+using MappedRecord = HandleOwner<NullHandleKind<LONG*, unmapview>>;
+
+// The record of the process whose window edits a carrier: one word, the process id, in a named
+// section of the user's session (Local\, so another session or user never sees it). A kernel
+// object lives as long as a handle to it, and the copy is given one of its own, so the record
+// goes with the copy however the copy ends.
+class EditorRecord {
+public:
+    // Creates the record of carrier, or opens the one that exists (existed then says so). False
+    // when the file's identity or the section cannot be had: the hand-over goes on unchecked.
+    bool open(const char* carrier);
+    bool existed() const { return found; }
+    // The process the record names; 0 while its creator has not written itself in yet.
+    DWORD owner() const { return static_cast<DWORD>(InterlockedCompareExchange(view.get(), 0, 0)); }
+    void setowner(DWORD process) { InterlockedExchange(view.get(), static_cast<LONG>(process)); }
+    // Gives process a handle of its own (closed by the system when it ends).
+    void giveto(HANDLE process) const {
+        HANDLE theirs = nullptr;
+        DuplicateHandle(GetCurrentProcess(), section.get(), process, &theirs, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+
+private:
+    UniqueHandle section;
+    MappedRecord view;
+    bool found = false;
+};
+
+bool EditorRecord::open(const char* carrier) {
+    // Attributes only, and every kind of sharing: nobody else's use of the file is disturbed.
+    UniqueFile file(CreateFileW(WidePath(carrier).get(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file || !GetFileInformationByHandle(file.get(), &information)) return false;
+    wchar_t name[64];
+    wsprintfW(name, L"Local\\Hushpad-%08lX-%08lX%08lX", information.dwVolumeSerialNumber,
+              information.nFileIndexHigh, information.nFileIndexLow);
+    section.reset(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name));
+    if (!section) return false;
+    found = GetLastError() == ERROR_ALREADY_EXISTS;
+    view.reset(
+        static_cast<LONG*>(MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG))));
+    return static_cast<bool>(view);
+}
+
+// The visible windows of one process that can stand for its note: the main window, else a
+// dialog (the passphrase prompt before the main window exists, or a message box).
+struct WindowSearch {
+    DWORD process;
+    HWND main;
+    HWND dialog;
+};
+
+BOOL CALLBACK visitwindow(HWND window, LPARAM context) {
+    auto search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process || !IsWindowVisible(window)) return TRUE;
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wcscmp(name, mainclass) == 0) {
+        search->main = window;
+        return FALSE;
+    }
+    if (!search->dialog && std::wcscmp(name, L"#32770") == 0) search->dialog = window;
+    return TRUE;
+}
+
+bool isrunning(DWORD process) {
+    UniqueHandle handle(OpenProcess(SYNCHRONIZE, FALSE, process));
+    return handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
+}
+
+// Brings the window of the process record names to the front. False when that process is not
+// running (or nobody is named), or shows no window in time: then this start hands over itself.
+bool bringforward(const EditorRecord& record) {
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DWORD owner = record.owner();
+        DWORD waited = GetTickCount() - begin;
+        if (owner == 0 ? waited > unnamedwait : !isrunning(owner)) return false;
+        WindowSearch search{owner, nullptr, nullptr};
+        if (owner) EnumWindows(visitwindow, reinterpret_cast<LPARAM>(&search));
+        if (search.main || search.dialog) {
+            // A modal dialog or box over the main window is the one that takes input.
+            HWND front = search.main ? GetLastActivePopup(search.main) : search.dialog;
+            if (search.main && IsIconic(search.main)) ShowWindowAsync(search.main, SW_RESTORE);
+            // This start is the foreground process (the user just started it), so it may set the
+            // foreground, and lets the other process keep it for what it shows next.
+            AllowSetForegroundWindow(owner);
+            SetForegroundWindow(front);
+            return true;
+        }
+        if (waited > windowwait) return false;
+        Sleep(pollpause);
+    }
+}
+
+// CreateProcessW with the command line runprogram describes; process receives the handle.
+bool startprocess(const std::string& executable, const std::string& arguments,
+                  UniqueHandle& process, DWORD& id) {
+    // CreateProcessW may write into its command line, so it gets a copy of its own.
+    std::wstring buffer = widen("\"" + executable + "\" " + arguments);
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                        &info))
+        return false;
+    UniqueHandle thread(info.hThread);
+    process.reset(info.hProcess);
+    id = info.dwProcessId;
+    return true;
+}
+
+}  // namespace
+
 bool launchtempcopy(uint32_t programsize) {
     const char* self = startupstate.selfpath.c_str();
+    EditorRecord record;
+    bool recorded = record.open(self);
+    if (recorded) {
+        if (record.existed() && bringforward(record)) return true;
+        // Named at once, so a start right behind this one waits for this one's window instead
+        // of making a copy of its own.
+        record.setowner(GetCurrentProcessId());
+    }
     // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
     // written over: a running copy cannot be, and the user's double-click would fail.
     std::string copy;
@@ -22,29 +165,27 @@ bool launchtempcopy(uint32_t programsize) {
         showerror(text::copyerror);
         return false;
     }
-    if (!runprogram(copy, quotedswitch("-edit:", self))) {
+    UniqueHandle process;
+    DWORD id = 0;
+    if (!startprocess(copy, quotedswitch("-edit:", self), process, id)) {
         // Ending with 0 here would look like success while the note never opens; the copy holds
         // only the program, so nothing is lost by removing it.
         showerror(text::copynotstarted);
         removefile(copy.c_str());
         return false;
     }
+    if (recorded) {
+        record.setowner(id);
+        record.giveto(process.get());
+    }
     return true;
 }
 
 bool runprogram(const std::string& executable, const std::string& arguments) {
-    // CreateProcessW may write into its command line, so it gets a copy of its own.
-    std::wstring buffer = widen("\"" + executable + "\" " + arguments);
-    STARTUPINFOW start = {};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &start, &info))
-        return false;
     // Nobody waits for the other side of the protocol.
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    return true;
+    UniqueHandle process;
+    DWORD id = 0;
+    return startprocess(executable, arguments, process, id);
 }
 
 std::string quotedswitch(const char* name, const std::string& path) {

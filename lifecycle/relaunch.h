@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <string>
 
-// The hand-over of a carrier that was started without the edit switch: copies the program part
-// of selfpath (its first programsize bytes, everything before the trailer the caller found) to
-// freetempname(tempdir, "Hushpad", "exe") and starts that copy with "-edit:" and selfpath in
-// double quotes. True once the copy runs. False after a message of its own: "複製檔案錯誤!" when
-// the copy cannot be made (or its name would not fit), "無法啟動暫存檔案!" when the copy cannot
-// be started (the copy is then removed).
+// The hand-over of a carrier that was started without the edit switch. First the check for a
+// window that already edits this carrier: the copy a hand-over starts is recorded in a kernel
+// object of the user's session named by the carrier's volume serial number and file index, so
+// every spelling of its path (case, short name, relative, a hard link) finds it, and it lives as
+// long as that copy does, so a copy that ended or crashed never blocks. When a running copy holds
+// it, its window (its main window's last active popup, or its passphrase prompt) is brought to
+// the front, a minimised main window restored, and nothing is copied: true. Otherwise copies the
+// program part of selfpath (its first programsize bytes, everything before the trailer the caller
+// found) to freetempname(tempdir, "Hushpad", "exe") and starts that copy with "-edit:" and
+// selfpath in double quotes. True once the copy runs. False after a message of its own:
+// "複製檔案錯誤!" when the copy cannot be made (or its name would not fit), "無法啟動暫存檔案!"
+// when the copy cannot be started (the copy is then removed).
 bool launchtempcopy(uint32_t programsize);
 
 // Starts executable with the command line: executable in double quotes, one blank, arguments

@@ -112,7 +112,7 @@ int run() {
     {
         std::unique_ptr<MainWindow> window;
         try {
-            window = std::make_unique<MainWindow>(std::move(document));
+            window = std::make_unique<MainWindow>(std::move(document), startupstate.selfpath);
         } catch (const std::exception&) {
             // Also memory running out while the note goes into the editor.
             showerror(text::nowindow);

@@ -5,7 +5,6 @@
 
 namespace {
 
-const wchar_t settingname[] = L"capturehidden";
 // winuser.h of older SDKs lacks it; its value is fixed by the system.
 const DWORD excludefromcapture = 0x11;
 const DWORD firstbuild = 19041;
@@ -65,7 +64,7 @@ bool capturehidingsupported() {
 
 bool capturehidden() {
     // Read each time: another process of the program may have turned it since.
-    return readsetting(settingname, 1) != 0;
+    return readsetting(Setting::capturehidden).number != 0;
 }
 
 void hidewindowsfromcapture() {
@@ -77,7 +76,7 @@ void hidewindowsfromcapture() {
 }
 
 void setcapturehidden(bool on) {
-    writesetting(settingname, on ? 1 : 0);
+    writesetting(Setting::capturehidden, {on ? 1u : 0u, L""});
     if (capturehidingsupported()) EnumThreadWindows(GetCurrentThreadId(), applytothread, 0);
 }
 

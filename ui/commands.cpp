@@ -60,8 +60,9 @@ const MainWindow::Command* MainWindow::command(int id) {
 }
 
 bool MainWindow::mayrun(const Command* command) const {
-    // Nothing but the passphrase opens a locked note: no command runs meanwhile.
-    if (!command || locked) return false;
+    // Nothing but the passphrase opens a locked note: no command runs meanwhile. Nor while a
+    // modal dialog or box has the window disabled: a command posted then would run under it.
+    if (!command || locked || !IsWindowEnabled(window)) return false;
     return !command->enabled || (this->*command->enabled)();
 }
 

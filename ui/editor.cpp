@@ -228,7 +228,7 @@ HWND MainWindow::makeeditor(bool shown) {
 
 void MainWindow::createeditor() {
     editorcontrol = makeeditor(true);
-    clearclipboardatend = readsetting(L"clearclipboard", 1) != 0;
+    clearclipboardatend = readsetting(Setting::clearclipboard).number != 0;
 }
 
 void MainWindow::showeditor(HWND control) {
@@ -274,7 +274,12 @@ bool MainWindow::emptyfast() {
     // Beyond this many positions deleting the text costs Wine's control noticeable time (it grows
     // with the square of the text), while a new control costs the same at any length.
     const LONG deletable = 0x10000;
-    if (textlength() <= deletable) return false;
+    if (textlength() <= deletable) {
+        // The text that follows starts a history of its own, as the control's own does.
+        dropcontrols(pastcontrols);
+        dropcontrols(futurecontrols);
+        return false;
+    }
     replaceeditor();
     return true;
 }
@@ -566,7 +571,7 @@ void MainWindow::ontimedate() {
 
 void MainWindow::onclearclipboard() {
     clearclipboardatend = !clearclipboardatend;
-    writesetting(L"clearclipboard", clearclipboardatend ? 1 : 0);
+    writesetting(Setting::clearclipboard, {clearclipboardatend ? 1u : 0u, L""});
 }
 
 void MainWindow::clearownclipboard() {

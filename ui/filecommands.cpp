@@ -208,7 +208,7 @@ bool savefiledialog(const wchar_t* pattern, HWND owner, std::string& path) {
     }
 }
 
-void MainWindow::recordgeometry() {
+WindowGeometry MainWindow::geometry() const {
     // The window's own rectangle is the minimised sliver or the whole work area while the window
     // is minimised or maximised; the placement keeps the size it returns to. Only the size counts,
     // so that the placement's workspace coordinates do not matter.
@@ -219,10 +219,12 @@ void MainWindow::recordgeometry() {
         placement.flags = 0;
     }
     const RECT& normal = placement.rcNormalPosition;
-    windowgeometry.width = static_cast<uint32_t>(normal.right - normal.left);
-    windowgeometry.height = static_cast<uint32_t>(normal.bottom - normal.top);
-    windowgeometry.maximized =
+    WindowGeometry taken;
+    taken.width = static_cast<uint32_t>(normal.right - normal.left);
+    taken.height = static_cast<uint32_t>(normal.bottom - normal.top);
+    taken.maximized =
         IsZoomed(window) || (IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED));
+    return taken;
 }
 
 bool MainWindow::querysave() {
@@ -243,13 +245,27 @@ bool MainWindow::save(Destination destination) {
         showerror(text::emptyrefused);
         return false;
     }
-    recordgeometry();
+    const SaveSource source{programpath, geometry()};
     Document& document = *opendocument;
     SealedNote& note = document.note();
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
     if (!newcarrier && note.readonly()) {
         showerror(text::readonlyrefused);
         return false;
+    }
+    // Another window, hushpad-cli, another computer or a restore has written the carrier since
+    // this window read or saved it: replacing it without a word would lose what they wrote. A
+    // carrier that is gone is written anew.
+    if (!newcarrier && document.changedelsewhere()) {
+        switch (MessageBoxW(window, text::changedelsewhere, text::caption, MB_YESNOCANCEL)) {
+        case IDYES:
+            break;
+        case IDNO:
+            newcarrier = true;
+            break;
+        default:
+            return false;
+        }
     }
     std::string path;
     if (newcarrier) {
@@ -267,7 +283,7 @@ bool MainWindow::save(Destination destination) {
         note.settext(text);
     }
     if (!newcarrier) {
-        if (!document.save()) {
+        if (!document.save(source)) {
             showerror(text::saveerror);
             return false;
         }
@@ -277,7 +293,7 @@ bool MainWindow::save(Destination destination) {
     bool wasreadonly = note.readonly();
     bool readonly = destination == Destination::newreadonlycarrier;
     note.setreadonly(readonly);
-    if (!document.saveas(path)) {
+    if (!document.saveas(path, source)) {
         // The note was not written, so it must stay what the editor and the File menu show.
         note.setreadonly(wasreadonly);
         showerror(text::saveerror);

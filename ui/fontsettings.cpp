@@ -1,4 +1,5 @@
-// The stored editor font settings, the editor font and the font dialog.
+// The remembered settings (one table, one pair of functions), the editor font and the font
+// dialog.
 #include "fontsettings.h"
 
 #include <commdlg.h>
@@ -10,73 +11,89 @@
 namespace {
 
 const wchar_t settingskey[] = L"Software\\Quorvel\\Hushpad";
-const wchar_t defaultface[] = L"Courier New";
-const int defaultsize = 10;
+
+struct SettingRow {
+    Setting which;
+    const wchar_t* name;
+    DWORD type;             // REG_DWORD or REG_SZ
+    DWORD number;           // the default of a number
+    const wchar_t* text;    // the default of a text
+};
+
+// Every setting the program remembers. A new one is a row here and its name in Setting.
+const SettingRow settingrows[] = {
+    {Setting::fontface, L"fontface", REG_SZ, 0, L"Courier New"},
+    {Setting::fontsize, L"fontsize", REG_DWORD, 10, nullptr},
+    {Setting::wordwrap, L"wordwrap", REG_DWORD, 1, nullptr},
+    {Setting::statusbar, L"statusbar", REG_DWORD, 1, nullptr},
+    {Setting::zoom, L"zoom", REG_DWORD, 100, nullptr},
+    {Setting::clearclipboard, L"clearclipboard", REG_DWORD, 1, nullptr},
+    {Setting::idlelock, L"idlelock", REG_DWORD, 0, nullptr},
+    {Setting::capturehidden, L"capturehidden", REG_DWORD, 1, nullptr},
+};
+
+const SettingRow& rowof(Setting which) {
+    for (const SettingRow& row : settingrows)
+        if (row.which == which) return row;
+    return settingrows[0];
+}
 
 }  // namespace
 
-void readfontsettings(std::wstring& face, int& size) {
-    face = defaultface;
-    size = defaultsize;
+SettingValue readsetting(Setting which) {
+    const SettingRow& row = rowof(which);
+    SettingValue value{row.number, row.text ? row.text : L""};
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return;
-    }
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return value;
     UniqueKey key(opened);
+    DWORD type = 0;
+    if (row.type == REG_DWORD) {
+        DWORD number = 0, length = sizeof number;
+        if (RegQueryValueExW(key.get(), row.name, nullptr, &type, reinterpret_cast<BYTE*>(&number),
+                             &length) == ERROR_SUCCESS &&
+            type == REG_DWORD && length == sizeof number)
+            value.number = number;
+        return value;
+    }
     // LOGFONT's face field holds 32 characters with the terminator: anything longer could never
     // be selected, so it counts as missing. The stored value need not end with a zero, hence the
     // search for one inside what was returned. A value an earlier version stored through the ANSI
     // call reads the same: the registry keeps every string in UTF-16.
     wchar_t buffer[LF_FACESIZE];
     DWORD length = sizeof buffer;
-    if (RegQueryValueExW(key.get(), L"fontface", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+    if (RegQueryValueExW(key.get(), row.name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
                          &length) == ERROR_SUCCESS &&
-        std::wmemchr(buffer, 0, length / sizeof(wchar_t)) != nullptr) {
-        face = buffer;
-    }
-    DWORD points = 0;
-    length = sizeof points;
-    if (RegQueryValueExW(key.get(), L"fontsize", nullptr, nullptr, reinterpret_cast<BYTE*>(&points),
-                         &length) == ERROR_SUCCESS) {
-        size = static_cast<int>(points);
-    }
-}
-
-void writefontsettings(const std::wstring& face, int size) {
-    HKEY created = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, settingskey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    UniqueKey key(created);
-    RegSetValueExW(key.get(), L"fontface", 0, REG_SZ, reinterpret_cast<const BYTE*>(face.c_str()),
-                   static_cast<DWORD>((face.size() + 1) * sizeof(wchar_t)));
-    DWORD points = static_cast<DWORD>(size);
-    RegSetValueExW(key.get(), L"fontsize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&points),
-                   sizeof points);
-}
-
-DWORD readsetting(const wchar_t* name, DWORD fallback) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingskey, 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return fallback;
-    UniqueKey key(opened);
-    DWORD type = 0, value = 0, length = sizeof value;
-    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                         &length) != ERROR_SUCCESS ||
-        type != REG_DWORD || length != sizeof value)
-        return fallback;
+        std::wmemchr(buffer, 0, length / sizeof(wchar_t)) != nullptr)
+        value.text = buffer;
     return value;
 }
 
-void writesetting(const wchar_t* name, DWORD value) {
+void writesetting(Setting which, const SettingValue& value) {
+    const SettingRow& row = rowof(which);
     HKEY created = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, settingskey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_WRITE, nullptr, &created, nullptr) != ERROR_SUCCESS)
         return;
     UniqueKey key(created);
-    RegSetValueExW(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
+    if (row.type == REG_DWORD)
+        RegSetValueExW(key.get(), row.name, 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&value.number), sizeof value.number);
+    else
+        RegSetValueExW(key.get(), row.name, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.text.c_str()),
+                       static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
+}
+
+void readfontsettings(std::wstring& face, int& size) {
+    face = readsetting(Setting::fontface).text;
+    // The size is used as stored, without a range check.
+    size = static_cast<int>(readsetting(Setting::fontsize).number);
+}
+
+void writefontsettings(const std::wstring& face, int size) {
+    writesetting(Setting::fontface, {0, face});
+    writesetting(Setting::fontsize, {static_cast<DWORD>(size), L""});
 }
 
 UINT windowdpi(HWND window) {

@@ -1,5 +1,5 @@
-// The editor font: its face and size remembered for the current user in the registry, the font
-// made from them, and the font dialog that picks them.
+// The remembered settings, the editor font made from two of them, and the font dialog that picks
+// them.
 #pragma once
 
 #include <windows.h>
@@ -8,22 +8,29 @@
 
 #include "../lifecycle/handles.h"
 
-// Reads "fontface" and "fontsize" from HKEY_CURRENT_USER\Software\Quorvel\Hushpad. Each value
-// that is missing or unreadable gives its default, "Courier New" and 10; a face that does not
-// fit in 31 characters counts as missing. The size is used as stored, without a range check.
-// Both outputs are always written.
+// What the program remembers for the current user, under HKEY_CURRENT_USER\Software\Quorvel\
+// Hushpad, one value each (fontsettings.cpp has the table of names, types and defaults):
+// "fontface" (REG_SZ, "Courier New"), "fontsize" (10), "wordwrap" (1), "statusbar" (1), "zoom"
+// (100, in percent), "clearclipboard" (1), "idlelock" (0, seconds), "capturehidden" (1).
+enum class Setting { fontface, fontsize, wordwrap, statusbar, zoom, clearclipboard, idlelock,
+                     capturehidden };
+// A setting's value: number for a REG_DWORD, text for a REG_SZ.
+struct SettingValue {
+    DWORD number = 0;
+    std::wstring text;
+};
+
+// The stored value of which, or its default when it is missing, unreadable or of another type;
+// a text that does not fit in 31 characters (a font face no LOGFONT can hold) counts as missing.
+SettingValue readsetting(Setting which);
+// Stores value (its number or its text, as the setting's type says), creating the key when
+// needed; nothing is stored and nothing is said when the key cannot be made. A text must be at
+// most 31 characters.
+void writesetting(Setting which, const SettingValue& value);
+
+// The font's two settings through readsetting and writesetting. Both outputs are always written.
 void readfontsettings(std::wstring& face, int& size);
-
-// Stores both values in that key, creating it when needed. face must be at most 31 characters.
-// When the key cannot be created nothing is stored and nothing is said.
 void writefontsettings(const std::wstring& face, int size);
-
-// A REG_DWORD value of that key (the other remembered settings: view, clipboard); fallback when
-// it is missing, unreadable or of another type.
-DWORD readsetting(const wchar_t* name, DWORD fallback);
-// Stores value under name in that key, creating the key when needed; nothing is said when that
-// fails.
-void writesetting(const wchar_t* name, DWORD value);
 
 // The dots per inch window is shown at: GetDpiForWindow where the system has it (Windows 10),
 // otherwise, and for a null window, the screen's LOGPIXELSY (the DPI of the whole session).

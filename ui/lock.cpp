@@ -15,7 +15,6 @@
 
 namespace {
 
-const wchar_t settingname[] = L"idlelock";
 const UINT_PTR idletimer = 1;
 // Often enough that a lock of a few seconds comes on time, seldom enough to cost nothing.
 const UINT tickmilliseconds = 500;
@@ -75,12 +74,12 @@ bool later(DWORD a, DWORD b) {
 }  // namespace
 
 DWORD idlelockseconds() {
-    DWORD seconds = readsetting(settingname, 0);
+    DWORD seconds = readsetting(Setting::idlelock).number;
     return seconds > mostseconds ? mostseconds : seconds;
 }
 
 void setidlelockseconds(DWORD seconds) {
-    writesetting(settingname, seconds);
+    writesetting(Setting::idlelock, {seconds, L""});
 }
 
 void watchinput() {

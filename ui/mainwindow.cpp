@@ -65,7 +65,8 @@ bool registerclass(WNDPROC procedure) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<Document> document) : opendocument(std::move(document)) {
+MainWindow::MainWindow(std::unique_ptr<Document> document, std::string program)
+    : opendocument(std::move(document)), programpath(std::move(program)) {
     if (!registerclass(dispatch))
         throw WindowError("the main window class cannot be registered");
     SealedNote& note = opendocument->note();

@@ -24,9 +24,10 @@ public:
     // Takes document, creates, fills and shows the window: size from the note header in real
     // pixels, 480 x 320 at 96 DPI scaled to the window's DPI for a dimension that holds 0,
     // maximised when the header says so, otherwise centred on the desktop; read-only editor for
-    // a read-only note. Throws a std::exception when the class or window
-    // cannot be made; the document then goes with the half-made object.
-    explicit MainWindow(std::unique_ptr<Document> document);
+    // a read-only note. program is the running program, whose bytes every save copies into the
+    // carrier. Throws a std::exception when the class or window cannot be made; the document
+    // then goes with the half-made object.
+    MainWindow(std::unique_ptr<Document> document, std::string program);
     // Destroys the window if it is still up and detaches the editor font; the document goes last.
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
@@ -81,7 +82,8 @@ private:
     };
     // The row of id; null for an id that is no command.
     static const Command* command(int id);
-    // Whether the command may run now: a row, its rule says yes, and the note is not locked.
+    // Whether the command may run now: a row, its rule says yes, the note is not locked and no
+    // modal dialog or box has the window disabled.
     bool mayrun(const Command* command) const;
     // Every item of menu and of its submenus that is a command grayed and checked as its row
     // says, wherever it stands.
@@ -185,11 +187,13 @@ private:
     bool querysave();
     // The one step of Save and Save As: refuses an empty text, records the window's geometry,
     // asks for a new carrier's path (and a passphrase when the note has no key), seals the
-    // editor's text and writes. True with the editor unmodified; false after telling the user,
+    // editor's text and writes. Before a save onto the note's own carrier that was changed
+    // elsewhere (Document::changedelsewhere) it asks: Yes replaces it, No saves as with Save
+    // As, Cancel writes nothing. True with the editor unmodified; false after telling the user,
     // or when the user cancelled; a failed write leaves the note's read-only flag as it was.
     bool save(Destination destination);
-    // Fills windowgeometry with the window's outer size and maximised state.
-    void recordgeometry();
+    // The window's outer size (as it is when not minimised or maximised) and maximised state.
+    WindowGeometry geometry() const;
     // What a plain-text stream between a file and the editor came to.
     enum class StreamResult {
         ok,
@@ -219,8 +223,8 @@ private:
     // state; the old one and every control of the history go.
     void replaceeditor();
     // Makes the editor empty without deleting its text piece by piece when the text is long
-    // (replaceeditor, which also forgets the undo history); false, with nothing done, for a
-    // short text, which the caller empties as it likes.
+    // (replaceeditor); false for a short text, which the caller empties as it likes. Either way
+    // the controls of the history go: what the caller puts in next starts a history of its own.
     bool emptyfast();
     // Replace All's result for a long span: wide (UTF-16LE, the whole new text) in a new control
     // with the caret at caret, modified, and the current control kept hidden as the step Undo
@@ -334,6 +338,8 @@ private:
     // The open note. The end of a session lets it go early, so that it is wiped before the
     // temporary copy hands back.
     std::unique_ptr<Document> opendocument;
+    // The running program (UTF-8): what a save copies in front of the note.
+    std::string programpath;
 };
 
 // Places window in the middle of parent (the desktop for the main window), keeping its size.

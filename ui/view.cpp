@@ -80,14 +80,14 @@ int clampzoom(int percent) {
 }  // namespace
 
 void MainWindow::createview() {
-    wordwrap = readsetting(L"wordwrap", 1) != 0;
-    bool shown = readsetting(L"statusbar", 1) != 0;
+    wordwrap = readsetting(Setting::wordwrap).number != 0;
+    bool shown = readsetting(Setting::statusbar).number != 0;
     statusbar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
                                 WS_CHILD | SBARS_SIZEGRIP | (shown ? WS_VISIBLE : 0), 0, 0, 0, 0,
                                 window, nullptr, GetModuleHandleW(nullptr), nullptr);
     // Line width 0 wraps at the window's edge; 1 (with no device) turns wrapping off.
     send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    zoom = clampzoom(static_cast<int>(readsetting(L"zoom", 100)));
+    zoom = clampzoom(static_cast<int>(readsetting(Setting::zoom).number));
     if (zoom != 100) send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
     RECT client{};
     GetClientRect(window, &client);
@@ -121,7 +121,7 @@ void MainWindow::layout(int width, int height) {
 void MainWindow::onwordwrap() {
     wordwrap = !wordwrap;
     send(editorcontrol, EM_SETTARGETDEVICE, 0, wordwrap ? 0 : 1);
-    writesetting(L"wordwrap", wordwrap ? 1 : 0);
+    writesetting(Setting::wordwrap, {wordwrap ? 1u : 0u, L""});
     send(editorcontrol, EM_SCROLLCARET, 0, 0);
     updatestatus();
 }
@@ -129,7 +129,7 @@ void MainWindow::onwordwrap() {
 void MainWindow::onstatusbar() {
     bool shown = !barshown();
     ShowWindow(statusbar, shown ? SW_SHOW : SW_HIDE);
-    writesetting(L"statusbar", shown ? 1 : 0);
+    writesetting(Setting::statusbar, {shown ? 1u : 0u, L""});
     RECT client{};
     GetClientRect(window, &client);
     layout(client.right, client.bottom);
@@ -161,7 +161,7 @@ void MainWindow::setzoom(int percent) {
         send(editorcontrol, EM_SETZOOM, 0, 0);
     else
         send(editorcontrol, EM_SETZOOM, static_cast<WPARAM>(zoom), 100);
-    writesetting(L"zoom", static_cast<DWORD>(zoom));
+    writesetting(Setting::zoom, {static_cast<DWORD>(zoom), L""});
     updatestatus();
 }
 

@@ -1,6 +1,8 @@
 // The test driver's processes, window search and window handling, over plain Win32 calls.
 #include "driver.h"
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -386,6 +388,91 @@ bool tofront(HWND window, DWORD timeout) {
 bool settle(HWND window) {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0;
+}
+
+}  // namespace driver
+
+namespace driver {
+
+bool countinmemory(HANDLE process, const std::vector<std::string>& needles,
+                   std::vector<size_t>& counts) {
+    counts.assign(needles.size(), 0);
+    std::vector<char> region;
+    bool walked = false;
+    MEMORY_BASIC_INFORMATION info{};
+    for (auto at = static_cast<const char*>(nullptr);
+         VirtualQueryEx(process, at, &info, sizeof info) == sizeof info;
+         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        walked = true;
+        if (info.RegionSize == 0) break;
+        if (info.State != MEM_COMMIT || (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) ||
+            info.Protect == 0)
+            continue;
+        region.resize(info.RegionSize);
+        SIZE_T read = 0;
+        if (!ReadProcessMemory(process, info.BaseAddress, region.data(), region.size(), &read)) {
+            // Part of the region may have gone meanwhile: what can still be read, page by page.
+            read = 0;
+            const SIZE_T page = 4096;
+            for (SIZE_T offset = 0; offset < region.size(); offset += page) {
+                SIZE_T got = 0;
+                if (!ReadProcessMemory(process, static_cast<const char*>(info.BaseAddress) + offset,
+                                       region.data() + offset, page, &got))
+                    std::memset(region.data() + offset, 0, page);
+            }
+            read = region.size();
+        }
+        for (size_t i = 0; i < needles.size(); ++i) {
+            const std::string& needle = needles[i];
+            if (needle.empty() || needle.size() > read) continue;
+            const char* end = region.data() + read;
+            for (const char* p = region.data();
+                 (p = static_cast<const char*>(
+                      std::memchr(p, needle[0], static_cast<size_t>(end - p)))) != nullptr;
+                 ++p) {
+                if (static_cast<size_t>(end - p) < needle.size()) break;
+                if (std::memcmp(p, needle.data(), needle.size()) == 0) ++counts[i];
+            }
+        }
+    }
+    return walked;
+}
+
+bool suspendthreads(DWORD processid, bool suspend) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processid) continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        DWORD previous = suspend ? SuspendThread(thread) : ResumeThread(thread);
+        if (previous != static_cast<DWORD>(-1)) any = true;
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return any;
+}
+
+DWORD waitchild(DWORD parentid, DWORD timeout) {
+    DWORD begin = GetTickCount();
+    for (;;) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot != INVALID_HANDLE_VALUE) {
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            DWORD found = 0;
+            for (BOOL more = Process32First(snapshot, &entry); more && !found;
+                 more = Process32Next(snapshot, &entry))
+                if (entry.th32ParentProcessID == parentid && entry.th32ProcessID != parentid)
+                    found = entry.th32ProcessID;
+            CloseHandle(snapshot);
+            if (found) return found;
+        }
+        if (GetTickCount() - begin > timeout) return 0;
+    }
 }
 
 }  // namespace driver

@@ -8,8 +8,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -148,5 +150,22 @@ bool tofront(HWND window, DWORD timeout = kwait);
 // within a minute (a program that has just loaded a long note may not look at its messages
 // for seconds, which the system takes for hanging, so it is never given up on earlier).
 bool settle(HWND window);
+
+}  // namespace driver
+
+namespace driver {
+
+// --- Memory and threads of another process (what a note leaves behind) ----------------------
+
+// counts[i] := how often needles[i] occurs in the committed, readable memory of process (a
+// handle with PROCESS_VM_READ | PROCESS_QUERY_INFORMATION), region by region, overlapping
+// occurrences each counted. False when the memory could not be walked at all.
+bool countinmemory(HANDLE process, const std::vector<std::string>& needles,
+                   std::vector<size_t>& counts);
+// Suspends (or resumes) every thread of processid; false when none could be.
+bool suspendthreads(DWORD processid, bool suspend);
+// The id of a process started by parentid, polled for as fast as the system answers, so that a
+// parent about to end can still be caught; 0 after timeout.
+DWORD waitchild(DWORD parentid, DWORD timeout = kwait);
 
 }  // namespace driver

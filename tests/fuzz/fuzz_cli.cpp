@@ -81,7 +81,7 @@ bool editorform(const Plaintext& note) {
         if (codepoint == '\n' && (start == 0 || text[start - 1] != '\r')) return false;
         if (codepoint != '\n') characters += codepoint >= 0x10000 ? 2 : 1;
     }
-    return characters <= editorlimit;
+    return characters <= notelimit;
 }
 
 void notetext(const uint8_t* data, size_t size) {

@@ -38,10 +38,9 @@ std::string oldtext() {
 class Carriers : public carriers::StandIn {
 protected:
     Carriers() : StandIn("document-") {}
-    void SetUp() override {
-        StandIn::SetUp();
-        windowgeometry = {1032, 746, true};
-    }
+    void SetUp() override { StandIn::SetUp(); }
+    // The stand-in program, and a maximised window's size for the note header.
+    SaveSource source() const { return {program, {1032, 746, true}}; }
     void TearDown() override { failfileoperation(0); }
 
     static void seal(Document& document, const std::string& typed, const std::string& text) {
@@ -101,7 +100,7 @@ TEST_F(CarrierRoundTrip, SaveAsReplacesWhateverLiesAtTheDestination) {
         }
         Document document;
         seal(document, "new", "hello, carrier");
-        ASSERT_TRUE(document.saveas(destination));
+        ASSERT_TRUE(document.saveas(destination, source()));
         EXPECT_EQ(document.path(), destination);
         expectcarrier(destination, "new", "hello, carrier");
         EXPECT_FALSE(carriers::openfile(destination, "old").opens);
@@ -121,7 +120,7 @@ TEST_F(CarrierRoundTrip, LoadedNoteSavesBackUnderItsPath) {
     document.note().setkey(carriers::passphrase("old"));
     ASSERT_TRUE(document.note().checkkey());
     document.note().settext(carriers::plain("second version"));
-    ASSERT_TRUE(document.save());
+    ASSERT_TRUE(document.save(source()));
     expectcarrier(path, "old", "second version");
     EXPECT_EQ(temporaries(), 0);
 }
@@ -133,7 +132,7 @@ TEST_F(CarrierRoundTrip, ReadOnlyProgramGivesAWritableCarrier) {
     std::string destination = folder + "note.exe";
     Document document;
     seal(document, "pw", "text");
-    bool saved = document.saveas(destination);
+    bool saved = document.saveas(destination, source());
     SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -149,7 +148,7 @@ TEST_F(CarrierRoundTrip, ReadOnlyDestinationIsReplacedWholeOrNotAtAll) {
     seal(document, "new", "text");
     std::vector<std::string> boxes;
     bool saved = false;
-    boxes = carriers::answeringboxes([&] { saved = document.saveas(destination); });
+    boxes = carriers::answeringboxes([&] { saved = document.saveas(destination, source()); });
     SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (saved) {
         expectcarrier(destination, "new", "text");
@@ -163,7 +162,7 @@ TEST(ReadOnlyNote, RefusedBySaveAcceptedBySaveAs) {
     std::string folder = driver::freshfolder("document-readonly");
     std::string program = folder + "program.exe";
     ASSERT_TRUE(CopyFileA(driver::hushpadexe().c_str(), program.c_str(), FALSE));
-    startupstate.selfpath = program;
+    const SaveSource source{program, {}};
     std::string programbytes;
     ASSERT_TRUE(driver::readfile(program, programbytes));
     std::string path = folder + "locked.exe";
@@ -176,7 +175,8 @@ TEST(ReadOnlyNote, RefusedBySaveAcceptedBySaveAs) {
     document.note().setkey(carriers::passphrase("pw"));
     EXPECT_TRUE(document.note().readonly());
     bool saved = true;
-    std::vector<std::string> boxes = carriers::answeringboxes([&] { saved = document.save(); });
+    std::vector<std::string> boxes =
+        carriers::answeringboxes([&] { saved = document.save(source); });
     EXPECT_FALSE(saved);
     EXPECT_TRUE(boxes.empty()) << "the Save command tells the user, once";
     std::string after;
@@ -184,7 +184,7 @@ TEST(ReadOnlyNote, RefusedBySaveAcceptedBySaveAs) {
     EXPECT_TRUE(after == before) << "a refused save must not touch the carrier";
 
     std::string copy = folder + "copy.exe";
-    boxes = carriers::answeringboxes([&] { saved = document.saveas(copy); });
+    boxes = carriers::answeringboxes([&] { saved = document.saveas(copy, source); });
     EXPECT_TRUE(saved);
     EXPECT_TRUE(boxes.empty());
     Opened opened = carriers::openfile(copy, "pw");
@@ -206,7 +206,8 @@ TEST_F(SaveRefused, DestinationInUseIsLeftAsItWas) {
         CreateFileA(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hold, INVALID_HANDLE_VALUE);
     bool saved = true;
-    std::vector<std::string> boxes = carriers::answeringboxes([&] { saved = document.save(); });
+    std::vector<std::string> boxes =
+        carriers::answeringboxes([&] { saved = document.save(source()); });
     CloseHandle(hold);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(boxes.empty()) << "the Save command reports a failed replace itself";
@@ -224,7 +225,7 @@ TEST_F(SaveRefused, NamesBeyondMaxPathFailBeforeWriting) {
         SCOPED_TRACE(destination.size());
         Document document;
         seal(document, "pw", "text");
-        EXPECT_FALSE(document.saveas(destination));
+        EXPECT_FALSE(document.saveas(destination, source()));
         EXPECT_TRUE(document.path().empty());
     }
     EXPECT_EQ(driver::countfiles(folder, "*"), 1) << "only program.exe";
@@ -242,7 +243,7 @@ TEST_F(SaveRefused, EveryFailingFileStepLeavesTheOldCarrier) {
         Document document;
         seal(document, "new", "text");
         failfileoperation(0);
-        ASSERT_TRUE(document.saveas(destination));
+        ASSERT_TRUE(document.saveas(destination, source()));
         steps = fileoperations();
     }
     ASSERT_GT(steps, 3);
@@ -255,8 +256,8 @@ TEST_F(SaveRefused, EveryFailingFileStepLeavesTheOldCarrier) {
         seal(document, "new", "text");
         bool saved = true;
         failfileoperation(n);
-        std::vector<std::string> boxes =
-            carriers::answeringboxes([&] { saved = document.saveas(folder + "note.exe"); });
+        std::vector<std::string> boxes = carriers::answeringboxes(
+            [&] { saved = document.saveas(folder + "note.exe", source()); });
         failfileoperation(0);
         for (const std::string& box : boxes)
             EXPECT_EQ(box, "儲存檔案錯誤!");

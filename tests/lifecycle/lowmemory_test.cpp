@@ -48,7 +48,6 @@ protected:
     void SetUp() override {
         StandIn::SetUp();
         if (HasFatalFailure()) return;
-        windowgeometry = {640, 480, false};
         carrier = folder + "note.exe";
         olddata = carriers::sealed("old", oldtext);
         oldcarrier = carriers::carrierbytes(programbytes, olddata);
@@ -82,6 +81,7 @@ TEST_F(LowMemory, AnyFailingAllocationOfASaveLeavesTheOldCarrierIntact) {
         document.note().setkey(carriers::passphrase("old"));
         ASSERT_TRUE(document.note().checkkey());
         Plaintext edited = carriers::plain(newtext);
+        const SaveSource source{program, {640, 480, false}};
 
         bool saved = false;
         bool threw = false;
@@ -90,7 +90,7 @@ TEST_F(LowMemory, AnyFailingAllocationOfASaveLeavesTheOldCarrierIntact) {
             arm(n);
             try {
                 document.note().settext(edited);
-                saved = document.save();
+                saved = document.save(source);
             } catch (const std::bad_alloc&) {
                 threw = true;
             }

@@ -221,15 +221,7 @@ void leftclick() {
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
 }
 
-// Polls condition for up to the driver's wait.
-bool eventually(const std::function<bool()>& condition) {
-    DWORD begin = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
-    }
-    return true;
-}
+using uitest::eventually;
 
 bool underlined(HFONT font) {
     LOGFONTA attributes = {};

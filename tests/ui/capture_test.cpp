@@ -64,7 +64,7 @@ TEST_F(CaptureSetting, OnByDefaultAndTheMenuTurnsIt) {
     expectaffinity(window.main, true);
     choose(window.main, IDM_CAPTUREHIDDEN);
     settle(window.main);
-    EXPECT_EQ(0u, readsetting(kvalue, 0xFFFF));
+    EXPECT_EQ(0u, storeddword(kvalue, 0xFFFF));
     EXPECT_FALSE(checked(window.main));
     expectaffinity(window.main, false);
 }
@@ -74,7 +74,7 @@ TEST_F(CaptureSetting, KeptAcrossARestart) {
     ASSERT_TRUE(startnew());
     choose(run.main, IDM_CAPTUREHIDDEN);
     settle(run.main);
-    EXPECT_EQ(0u, readsetting(kvalue, 0xFFFF));
+    EXPECT_EQ(0u, storeddword(kvalue, 0xFFFF));
     driver::close(run.main);
     DWORD code = 1;
     ASSERT_TRUE(run.process.wait(driver::kwait, code));
@@ -87,5 +87,5 @@ TEST_F(CaptureSetting, KeptAcrossARestart) {
     }
     choose(run.main, IDM_CAPTUREHIDDEN);
     settle(run.main);
-    EXPECT_EQ(1u, readsetting(kvalue, 0xFFFF));
+    EXPECT_EQ(1u, storeddword(kvalue, 0xFFFF));
 }

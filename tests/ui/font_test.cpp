@@ -309,15 +309,7 @@ void expecteditorfont(const uitest::Session& run, const std::string& face, int p
     EXPECT_FALSE(font.italic);
 }
 
-// Polls condition for up to the driver's wait.
-bool eventually(const std::function<bool()>& condition) {
-    DWORD begin = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
-    }
-    return true;
-}
+using uitest::eventually;
 
 void closeprogram(uitest::Session& run) {
     driver::close(run.main);

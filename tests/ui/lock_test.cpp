@@ -55,7 +55,7 @@ class IdleLock : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        writesetting(kvalue, kseconds);
+        storedword(kvalue, kseconds);
     }
     void TearDown() override { clearlocksetting(); }
 
@@ -199,7 +199,7 @@ TEST_F(IdleLock, OpenDialogHoldsItOff) {
 TEST_F(IdleLock, InputKeepsItAway) {
     // A longer time here, so that a slow moment between two presses is no lapse of the user.
     const DWORD seconds = 2 * kseconds;
-    writesetting(kvalue, seconds);
+    storedword(kvalue, seconds);
     ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
     DWORD begin = GetTickCount();
     while (GetTickCount() - begin < 2 * seconds * 1000) {
@@ -221,7 +221,7 @@ TEST_F(IdleLock, MenuStoresSeconds) {
     for (const auto& time : times) {
         choose(run.main, time.command);
         settle(run.main);
-        EXPECT_EQ(time.seconds, readsetting(kvalue, 0xFFFF)) << time.command;
+        EXPECT_EQ(time.seconds, storeddword(kvalue, 0xFFFF)) << time.command;
     }
 
     // In-process: Wine keeps menus private to their process.
@@ -230,7 +230,7 @@ TEST_F(IdleLock, MenuStoresSeconds) {
         int marked;  // 0: none
     } marks[] = {{900, IDM_LOCK15}, {0, IDM_LOCKOFF}, {7, 0}};
     for (const auto& mark : marks) {
-        writesetting(kvalue, mark.stored);
+        storedword(kvalue, mark.stored);
         LocalWindow window;
         ASSERT_TRUE(window.main);
         HMENU view = openmenubar(window.main, 2);

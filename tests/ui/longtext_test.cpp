@@ -16,16 +16,6 @@ namespace {
 constexpr int kreplacefield = 0x481;
 constexpr int kreplaceall = 0x401;
 
-template <class Done>
-bool waituntil(Done done) {
-    DWORD begin = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 // Every match of what in text, from the left and never overlapping, replaced by with.
 std::string reference(const std::string& text, const std::string& what, const std::string& with) {
     std::string out;
@@ -62,7 +52,7 @@ TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
 
     presskey(run.main, 'H', {VK_CONTROL});
     HWND dialog = nullptr;
-    ASSERT_TRUE(waituntil([&] {
+    ASSERT_TRUE(eventually([&] {
         dialog = driver::waitdialog(nullptr, run.id(), 200);
         return dialog && GetDlgItem(dialog, kreplacefield);
     }));
@@ -79,7 +69,7 @@ TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
     // One history: the typing after Replace All, then Replace All itself, then forward again.
     SendMessageA(editorof(run.main), EM_SETSEL, -1, -1);
     presskey(run.main, 'Q');
-    ASSERT_TRUE(waituntil([&] { return shown(run.main) == replaced + "q"; }));
+    ASSERT_TRUE(eventually([&] { return shown(run.main) == replaced + "q"; }));
     const struct {
         const char* name;
         WORD key;
@@ -99,17 +89,51 @@ TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
             presskey(run.main, step.key, {VK_CONTROL, VK_SHIFT});
         else
             presskey(run.main, step.key, {VK_CONTROL});
-        EXPECT_TRUE(waituntil([&] { return shown(run.main) == step.expected; }));
+        EXPECT_TRUE(eventually([&] { return shown(run.main) == step.expected; }));
     }
     // An edit after going back starts a new future: Redo has nothing left to bring back.
     SendMessageA(editorof(run.main), EM_SETSEL, 0, 0);
     presskey(run.main, 'W');
-    ASSERT_TRUE(waituntil([&] { return shown(run.main) == "w" + text; }));
+    ASSERT_TRUE(eventually([&] { return shown(run.main) == "w" + text; }));
     presskey(run.main, 'Y', {VK_CONTROL});
     settle(run.main);
     EXPECT_TRUE(shown(run.main) == "w" + text);
     // The window holds the one editor it shows, and the hidden ones of the history.
     EXPECT_TRUE(IsWindowVisible(editorof(run.main)));
+}
+
+// New starts a history of its own: Undo after it never brings back a note from before, not even
+// the one a Replace All left in a control of its own.
+TEST_F(LongText, NewAfterReplaceAllForgetsTheHistory) {
+    const std::string text = longtext();
+    ASSERT_TRUE(startnew());
+    insert(run.editor, text);
+    presskey(run.main, 'H', {VK_CONTROL});
+    HWND dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        dialog = driver::waitdialog(nullptr, run.id(), 200);
+        return dialog && GetDlgItem(dialog, kreplacefield);
+    }));
+    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
+    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k"));
+    ASSERT_TRUE(driver::click(dialog, kreplaceall));
+    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK));
+    driver::click(dialog, IDCANCEL);
+    ASSERT_TRUE(driver::waitgone(dialog));
+    // A short text in the Replace All control, so New empties it in place.
+    SendMessageA(editorof(run.main), EM_SETSEL, 0, -1);
+    presskey(run.main, 'X');
+    ASSERT_TRUE(eventually([&] { return shown(run.main) == "x"; }));
+    choose(run.main, IDM_NEW);
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", IDNO));
+    ASSERT_TRUE(eventually([&] { return shown(run.main).empty(); }));
+    HWND fresh = editorof(run.main);
+    for (int press = 0; press < 3; ++press) {
+        presskey(run.main, 'Z', {VK_CONTROL});
+        settle(run.main);
+    }
+    EXPECT_EQ(fresh, editorof(run.main)) << "Undo went back to a control from before New";
+    EXPECT_EQ("", shown(run.main));
 }
 
 TEST_F(LongText, NewAfterALongNoteLeavesAnEmptyEditableUnmodifiedEditor) {
@@ -134,7 +158,7 @@ TEST_F(LongText, NewAfterALongNoteLeavesAnEmptyEditableUnmodifiedEditor) {
         EXPECT_FALSE(SendMessageA(editor, EM_GETMODIFY, 0, 0));
         EXPECT_FALSE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
         presskey(run.main, 'A');
-        EXPECT_TRUE(waituntil([&] { return editortext(editorof(run.main)) == "a"; }));
+        EXPECT_TRUE(eventually([&] { return editortext(editorof(run.main)) == "a"; }));
         run.process.kill();
     }
 }

@@ -31,16 +31,6 @@ HWND waitdialogwith(DWORD process, int control, HWND except = nullptr) {
     return nullptr;
 }
 
-template <class Done>
-bool waituntil(Done done) {
-    DWORD begin = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 struct ReplaceCase {
     const char* name;
     const char* text;  // CP950, as the tests are compiled
@@ -98,7 +88,7 @@ TEST_P(ReplaceText, ReplaceAllUndoInOneStepThenReplaceOneByOne) {
     if (c.count) {
         // One Ctrl+Z gives the whole text back.
         presskey(run.main, 'Z', {VK_CONTROL});
-        EXPECT_TRUE(waituntil([&] { return editortext(run.editor) == c.text; }))
+        EXPECT_TRUE(eventually([&] { return editortext(run.editor) == c.text; }))
             << editortext(run.editor);
     }
 
@@ -112,13 +102,13 @@ TEST_P(ReplaceText, ReplaceAllUndoInOneStepThenReplaceOneByOne) {
         if (press == c.count) {
             ASSERT_TRUE(expectbox(run.id(), "No more matches.", IDOK, &seen)) << seen;
         } else if (press == 0) {
-            ASSERT_TRUE(waituntil([&] {
+            ASSERT_TRUE(eventually([&] {
                 DWORD s = 0, e = 0;
                 selection(run.editor, s, e);
                 return s != e;
             }));
         } else {
-            ASSERT_TRUE(waituntil([&] { return editortext(run.editor) != before; }));
+            ASSERT_TRUE(eventually([&] { return editortext(run.editor) != before; }));
         }
     }
     EXPECT_EQ(c.replaced, editortext(run.editor));
@@ -141,7 +131,7 @@ TEST_F(ReplaceDialog, FindNextSelectsAndReplaceOnlyReplacesAMatch) {
     ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "乙"));
     ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "丙"));
     ASSERT_TRUE(driver::click(dialog, IDOK));
-    EXPECT_TRUE(waituntil([&] {
+    EXPECT_TRUE(eventually([&] {
         DWORD s = 0, e = 0;
         selection(run.editor, s, e);
         return s == 1 && e == 2;
@@ -149,7 +139,7 @@ TEST_F(ReplaceDialog, FindNextSelectsAndReplaceOnlyReplacesAMatch) {
     // A selection that is not a match is left as it is: Replace finds the next match instead.
     SendMessageA(run.editor, EM_SETSEL, 0, 1);
     ASSERT_TRUE(driver::click(dialog, kreplace));
-    EXPECT_TRUE(waituntil([&] {
+    EXPECT_TRUE(eventually([&] {
         DWORD s = 0, e = 0;
         selection(run.editor, s, e);
         return s == 1 && e == 2;

@@ -345,6 +345,15 @@ bool makecarrier(const std::string& program, const std::string& carrier,
     }
 }
 
+bool eventually(const std::function<bool()>& condition) {
+    DWORD begin = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 bool waitfilegone(const std::string& path, DWORD timeout) {
     DWORD begin = GetTickCount();
     while (driver::fileexists(path)) {
@@ -397,7 +406,7 @@ DWORD WINAPI LocalWindow::run(void* context) {
     auto self = static_cast<LocalWindow*>(context);
     auto document = std::make_unique<Document>();
     if (self->prepare) self->prepare(*document);
-    MainWindow window(std::move(document));
+    MainWindow window(std::move(document), startupstate.selfpath);
     self->main = window.handle();
     self->editor = window.editor();
     SetEvent(self->ready);
@@ -536,6 +545,31 @@ namespace uitest {
 
 HWND waitprompt(DWORD process, DWORD timeout) {
     return waitdialogwith(process, IDC_PASSPHRASE1, IDC_PASSPHRASE2, timeout);
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+DWORD storeddword(const wchar_t* name, DWORD missing) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return missing;
+    DWORD type = 0, value = 0, length = sizeof value;
+    LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                   &length);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? value : missing;
+}
+
+void storedword(const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
 }
 
 }  // namespace uitest

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -105,6 +106,9 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
 // Makes carrier: a copy of program with note (text in UTF-8) sealed under passphrase behind it.
 bool makecarrier(const std::string& program, const std::string& carrier,
                  const std::string& passphrase, const Note& note);
+
+// Polls condition until it holds; false after the driver's wait.
+bool eventually(const std::function<bool()>& condition);
 
 // Polls until path is gone; false after timeout.
 bool waitfilegone(const std::string& path, DWORD timeout = driver::kwait);
@@ -204,5 +208,14 @@ namespace uitest {
 // The passphrase prompt of process (the entry dialog, not the new-passphrase one), or null when
 // none shows within timeout.
 HWND waitprompt(DWORD process, DWORD timeout = driver::kwait);
+
+}  // namespace uitest
+
+namespace uitest {
+
+// A REG_DWORD value under the program's settings key as stored, read and written straight in the
+// registry as another program would; missing when there is no such value of that type.
+DWORD storeddword(const wchar_t* name, DWORD missing = 0xFFFF);
+void storedword(const wchar_t* name, DWORD value);
 
 }  // namespace uitest

@@ -89,7 +89,7 @@ class StatusPosition : public ViewTest, public ::testing::WithParamInterface<boo
 // characters from the line's start. Backspace over a line break must bring the line back down.
 TEST_P(StatusPosition, FollowsTypingMovingAndCaretSets) {
     bool wrap = GetParam();
-    writesetting(L"wordwrap", wrap ? 1 : 0);
+    storedword(L"wordwrap", wrap ? 1 : 0);
     ASSERT_TRUE(startnew());
     ASSERT_TRUE(status());
     EXPECT_STATUS(status(), 0, position(1, 1));
@@ -157,7 +157,7 @@ class ZoomKeys : public ViewTest, public ::testing::WithParamInterface<ZoomCase>
 // steps of ten from 10% to 500%.
 TEST_P(ZoomKeys, ChangeTheZoomShown) {
     const ZoomCase& c = GetParam();
-    writesetting(L"zoom", c.stored);
+    storedword(L"zoom", c.stored);
     ASSERT_TRUE(startnew());
     ASSERT_TRUE(status());
     EXPECT_STATUS(status(), 1, std::to_string(c.stored) + "%");
@@ -170,7 +170,7 @@ TEST_P(ZoomKeys, ChangeTheZoomShown) {
     }
     EXPECT_STATUS(status(), 1, std::to_string(c.expected) + "%");
     settle(run.main);
-    EXPECT_EQ(static_cast<DWORD>(c.expected), readsetting(L"zoom", 0));
+    EXPECT_EQ(static_cast<DWORD>(c.expected), storeddword(L"zoom", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +223,7 @@ TEST_P(Remembered, AcrossARestart) {
     choose(run.main, c.command);
     if (c.command == IDM_ZOOMIN) choose(run.main, c.command);
     settle(run.main);
-    EXPECT_EQ(c.stored, readsetting(c.value, 0xFFFF));
+    EXPECT_EQ(c.stored, storeddword(c.value, 0xFFFF));
     driver::close(run.main);
     DWORD code = 1;
     ASSERT_TRUE(run.process.wait(driver::kwait, code));
@@ -234,7 +234,7 @@ TEST_P(Remembered, AcrossARestart) {
     if (c.command != IDM_ZOOMIN) {
         choose(run.main, c.command);
         settle(run.main);
-        EXPECT_EQ(1u, readsetting(c.value, 0xFFFF));
+        EXPECT_EQ(1u, storeddword(c.value, 0xFFFF));
     }
 }
 
@@ -306,7 +306,7 @@ bool checked(HMENU popup, UINT id) {
 // The View popup, third on the menu bar, checks what is on and grays the zoom at its ends.
 // In-process: Wine keeps menus private to their process.
 TEST_F(StatusBar, ViewMenuShowsTheSettings) {
-    writesetting(L"zoom", 500);
+    storedword(L"zoom", 500);
     LocalWindow window;
     ASSERT_TRUE(window.main);
     HMENU view = openmenubar(window.main, 2);

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     std::string carrier = folder + "note.exe";
     // Binds the document to its carrier, so Save writes there without a dialog.
     window.document().note().settext(text);
-    if (!window.document().saveas(carrier)) fail("cannot write the first carrier");
+    if (!window.document().saveas(carrier, {startupstate.selfpath, {}})) fail("cannot write the first carrier");
 
     std::vector<double> save, floor, stages[stagecount];
     // One unmeasured save first: it brings the program file and the carrier into the cache.
