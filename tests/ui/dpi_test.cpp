@@ -5,7 +5,9 @@
 // Depends on Wine: the DPI of a run is the prefix's HKCU\Control Panel\Desktop LogPixels, which a
 // process reads as it starts (no wineserver restart is needed); Wine has one DPI for all monitors
 // and never sends WM_DPICHANGED, so that message is sent here as Windows would send it. The tests
-// that set LogPixels change it for every process started meanwhile: run them alone (ctest -j1).
+// that set LogPixels change it for every process started meanwhile: run them alone (ctest -j1),
+// in a prefix at 96 DPI, since Wine shows a test program started at another DPI the windows of
+// Hushpad scaled.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -224,8 +224,10 @@ enum class Expect { above, below, stays };
 
 struct PlaceCase {
     const char* name;
-    int command;    // IDM_FIND or IDM_REPLACE
-    int windowtop;  // the main window's top below the work area's, or above its bottom
+    int command;  // IDM_FIND or IDM_REPLACE
+    // Where the match's row lies: its top that far below the work area's top, or, when
+    // negative, its bottom that far above the work area's bottom.
+    int rowat;
     int matchline;  // the line of the text holding the one match
     Placement placement;
     Expect expect;
@@ -233,15 +235,15 @@ struct PlaceCase {
 
 const PlaceCase placecases[] = {
     // Regression: the dialog stayed over the top lines, where the match was.
-    {"OverAMatchWithMostOfItBelowGoesBelow", IDM_FIND, 100, 8, Placement::overfrommostlybelow,
+    {"OverAMatchWithMostOfItBelowGoesBelow", IDM_FIND, 300, 8, Placement::overfrommostlybelow,
      Expect::below},
-    {"OverAMatchWithMostOfItAboveGoesAbove", IDM_FIND, 100, 12, Placement::overfrommostlyabove,
+    {"OverAMatchWithMostOfItAboveGoesAbove", IDM_FIND, 500, 12, Placement::overfrommostlyabove,
      Expect::above},
-    {"NoRoomAboveGoesBelow", IDM_FIND, 0, 0, Placement::overfrommostlyabove, Expect::below},
+    {"NoRoomAboveGoesBelow", IDM_FIND, 30, 0, Placement::overfrommostlyabove, Expect::below},
     // The window runs off the bottom of the screen.
-    {"NoRoomBelowGoesAbove", IDM_FIND, -400, 14, Placement::overfrommostlybelow, Expect::above},
-    {"ClearOfTheMatchStaysPut", IDM_FIND, 100, 8, Placement::clear, Expect::stays},
-    {"ReplaceDialogGoesBelowToo", IDM_REPLACE, 100, 8, Placement::overfrommostlybelow,
+    {"NoRoomBelowGoesAbove", IDM_FIND, -30, 14, Placement::overfrommostlybelow, Expect::above},
+    {"ClearOfTheMatchStaysPut", IDM_FIND, 300, 8, Placement::clear, Expect::stays},
+    {"ReplaceDialogGoesBelowToo", IDM_REPLACE, 300, 8, Placement::overfrommostlybelow,
      Expect::below},
 };
 
@@ -256,14 +258,15 @@ POINT screenpoint(HWND editor, LONG position) {
     return point;
 }
 
+// Depends on Wine at the prefix's 96 DPI: the test compares screen coordinates of its own with
+// Hushpad's, and when the test program itself starts at another DPI (LogPixels 144) Wine shows
+// it Hushpad's windows scaled by 96/144.
 TEST_P(SearchDialogPlace, StepsOutOfTheWayOfTheMatch) {
     const PlaceCase& c = GetParam();
     ASSERT_TRUE(startnew());
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    SetWindowPos(run.main, nullptr, work.left + 200,
-                 c.windowtop < 0 ? work.bottom + c.windowtop : work.top + c.windowtop, 600, 480,
-                 SWP_NOZORDER);
+    SetWindowPos(run.main, nullptr, work.left + 200, work.top + 100, 600, 480, SWP_NOZORDER);
     std::string text;
     for (int line = 0; line < 16; ++line)
         text += line == c.matchline ? "a line with the target in it\n" : "an ordinary line\n";
@@ -273,12 +276,20 @@ TEST_P(SearchDialogPlace, StepsOutOfTheWayOfTheMatch) {
     settle(run.main);
     const LONG start = static_cast<LONG>(text.find("target"));
     const LONG end = start + 6;
+    const auto second = static_cast<LONG>(SendMessageW(run.editor, EM_LINEINDEX, 1, 0));
+    const LONG row = screenpoint(run.editor, second).y - screenpoint(run.editor, 0).y;
+    ASSERT_GT(row, 0);
+    // The window moves the match's row to where the case wants it, whatever the font's size.
+    LONG rowtop = c.rowat < 0 ? work.bottom + c.rowat - row : work.top + c.rowat;
+    RECT outer{};
+    GetWindowRect(run.main, &outer);
+    SetWindowPos(run.main, nullptr, outer.left,
+                 outer.top + rowtop - screenpoint(run.editor, start).y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
     // The search must not scroll the text, so that the match stays where it is measured here.
     const POINT first = screenpoint(run.editor, start), after = screenpoint(run.editor, end);
     const POINT top = screenpoint(run.editor, 0);
-    const auto second = static_cast<LONG>(SendMessageW(run.editor, EM_LINEINDEX, 1, 0));
-    const LONG row = screenpoint(run.editor, second).y - top.y;
-    ASSERT_GT(row, 0);
+    ASSERT_EQ(rowtop, first.y);
     RECT client{};
     GetClientRect(run.editor, &client);
     ASSERT_LT(first.y + row, top.y + client.bottom) << "the match is out of view";
