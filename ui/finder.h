@@ -28,8 +28,8 @@ public:
     // One search step: Down continues after the last match, Up before it. The direction is the
     // Find dialog's, and always Down while the Replace dialog is open; findprevious goes the
     // other way for this one step only. The search text, whole word and match case are the
-    // dialog's: while it is open, as its fields show them now (F3 typed in it searches for
-    // what it shows, Find Next pressed or not), otherwise as they were when it closed. After a step
+    // dialog's: while it is open, as its fields show them now (F3 pressed in it searches for what
+    // it shows, Find Next pressed or not), otherwise as they were when it closed. After a step
     // that finds nothing the next one starts over at the top (Down) or the end (Up). Returns the
     // match's start, or -1. Before any open there is nothing to search: -1.
     LONG findnext();
