@@ -11,9 +11,24 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET i686-w64-mingw32)
 set(CMAKE_CXX_COMPILER_TARGET i686-w64-mingw32)
-set(hushpad_gxxinclude /usr/lib/gcc/i686-w64-mingw32/12-win32/include/c++)
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem ${hushpad_gxxinclude} \
--isystem ${hushpad_gxxinclude}/i686-w64-mingw32 -isystem ${hushpad_gxxinclude}/backward")
+# gcc's C++ headers, in gcc's own order, from the search list its driver prints (their folder
+# carries gcc's version).
+execute_process(COMMAND ${HUSHPAD_MINGW_GXX} -E -x c++ -v -
+  INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE hushpad_gxxsearch COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE ".*#include <...> search starts here:\n(.*)\nEnd of search list.*" "\\1"
+  hushpad_gxxsearch "${hushpad_gxxsearch}")
+string(REPLACE "\n" ";" hushpad_gxxsearch "${hushpad_gxxsearch}")
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc++")
+foreach(dir ${hushpad_gxxsearch})
+  string(STRIP "${dir}" dir)
+  if(dir MATCHES "/c\\+\\+(/|$)")
+    file(REAL_PATH "${dir}" dir)
+    string(APPEND CMAKE_CXX_FLAGS_INIT " -isystem ${dir}")
+  endif()
+endforeach()
+if(NOT CMAKE_CXX_FLAGS_INIT MATCHES "-isystem")
+  message(FATAL_ERROR "${HUSHPAD_MINGW_GXX} names no C++ header folder in its search list")
+endif()
 # Archives of clang's bitcode (LTO) need an archiver that indexes it.
 set(CMAKE_AR /usr/bin/llvm-ar)
 set(CMAKE_RANLIB /usr/bin/llvm-ranlib)

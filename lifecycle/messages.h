@@ -44,6 +44,9 @@ inline constexpr wchar_t unconvertible[] =
 inline constexpr wchar_t textfiles[] = L"文字檔案 (*.txt)";
 // A text that would pass the editor's limit (notelimit) is refused whole.
 inline constexpr wchar_t toolong[] = L"文字超過 4194304 個字元的上限，未做任何變更。";
+// A text with a line longer than the editor can lay out (linelimit) is refused whole.
+inline constexpr wchar_t linetoolong[] =
+    L"文字中有一行超過 131072 個字元，編輯器無法順利顯示，未做任何變更。";
 
 // Passphrases.
 inline constexpr wchar_t wrongpassphrase[] = L"無效密碼!";
@@ -75,6 +78,8 @@ inline constexpr wchar_t linerange[] = L"行號超出範圍。";
 
 // The status bar: the caret's line and column (1-based, printf), the zoom, a read-only note.
 inline constexpr wchar_t statusposition[] = L"第 %ld 行，第 %ld 欄";
+// With a selection: the caret's line and column, then how many characters are selected.
+inline constexpr wchar_t statusselection[] = L"第 %ld 行，第 %ld 欄 (已選取 %ld 個字元)";
 inline constexpr wchar_t statuszoom[] = L"%d%%";
 inline constexpr wchar_t statusreadonly[] = L"唯讀";
 

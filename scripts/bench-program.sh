@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the program benchmarks (-DHUSHPAD_BENCH=ON) into build/bench-win32 and runs them under
-# Wine: the start, the open and Replace All of Hushpad.exe against a bare RichEdit program, and
-# Save stage by stage against its floor. Prints each figure as a ratio to its baseline (median of
-# repetitions).
-# Usage: scripts/bench-program.sh [repetitions]   (default 7 for start, at most 5 for open/save)
+# Wine: the start, the open, New, Replace All and typing of Hushpad.exe against a bare RichEdit
+# program, and Save stage by stage against its floor. Prints each figure as a ratio to its
+# baseline (median of repetitions). docs/bench-program.md tells what each one measures.
+# Usage: scripts/bench-program.sh [repetitions] [figure ...]   (default 7 for start, at most 5
+# for the others; figures: start open chinese new replace typing save, all when none are named;
+# typing-control only when named)
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-7}"
+shift $(($# > 0 ? 1 : 0))
+figures=("$@")
+wants() { [ ${#figures[@]} -eq 0 ] || [[ " ${figures[*]} " == *" $1 "* ]]; }
 build="$root/build/bench-win32"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
@@ -32,18 +37,30 @@ export HUSHPAD_EXE="$build/Hushpad.exe" HUSHPAD_BUILD="$build" HUSHPAD_SOURCE="$
 status=0
 out="$build/figures.txt"
 : >"$out"
-if has uibench_program && has uibench_baseline; then
-  wine "$build/tests/uibench/uibench_program.exe" "$runs" | tee -a "$out"
+program_figures=()
+for figure in start open chinese new replace typing; do
+  wants "$figure" && program_figures+=("$figure")
+done
+# Only when named: typing with the bar shown in both windows, what the two processes differ by.
+[[ " ${figures[*]} " == *" typing-control "* ]] && program_figures+=(typing-control)
+if has uibench_program && has uibench_baseline && [ ${#program_figures[@]} -gt 0 ]; then
+  wine "$build/tests/uibench/uibench_program.exe" "$runs" "${program_figures[@]}" | tee -a "$out"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
-if has uibench_save; then
+if has uibench_save && wants save; then
   save_runs=$((runs < 5 ? runs : 5))
-  wine "$build/tests/uibench/uibench_save.exe" "$save_runs" | tee -a "$out"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  # The largest ASCII note stage by stage, then the Chinese note at each size.
+  for note in "" "chinese 65536" "chinese 524288" "chinese 4194304"; do
+    # shellcheck disable=SC2086
+    wine "$build/tests/uibench/uibench_save.exe" "$save_runs" $note | tee -a "$out"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  done
 fi
 
 echo
-echo "figure   Hushpad   baseline   ratio   target"
-awk '$1 == "figure" { printf "%-8s %7.3f s %8.3f s %6.2fx %6.1fx %s\n", $2, $4, $6, $8, $10,
+echo "figure                     Hushpad    baseline    ratio   target"
+awk '$1 == "figure" && $4 == "over" { printf "%-24s %9s   %7.3f s %8s %6.1fx MISSED\n", $2,
+                                        "over", $6, "over", $10; next }
+     $1 == "figure" { printf "%-24s %7.3f s %8.3f s %7.2fx %6.1fx %s\n", $2, $4, $6, $8, $10,
                       ($8 <= $10 ? "met" : "MISSED") }' "$out"
 exit $status

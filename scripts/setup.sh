@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and running Hushpad needs on Debian 12, and only what is missing; with
-# --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL for
-# the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
+# Installs what building and running Hushpad needs on Debian 12 or 13, and only what is missing;
+# with --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL
+# for the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
 set -euo pipefail
 
 # Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
@@ -15,9 +15,11 @@ packages=(
   wine wine32:i386 xvfb fonts-wine
   fonts-arphic-uming fonts-wqy-zenhei locales
 )
+# Names without a version, which exist on both releases: libclang-rt-dev is the sanitizer
+# runtime of the clang that package clang installs (14 on Debian 12, 19 on Debian 13).
 if [ "${1:-}" = "--test" ]; then
   packages+=(
-    g++ libclang-rt-14-dev
+    g++ libclang-rt-dev
     googletest libgtest-dev libbenchmark-dev libssl-dev
     x11-utils imagemagick
   )
@@ -47,8 +49,13 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   fi
 fi
 
-# Wine takes its ANSI code page (950) from this locale.
-if ! locale -a 2>/dev/null | grep -qi '^zh_TW\.utf-\?8$'; then
-  echo "setup: making the zh_TW.UTF-8 locale"
-  $sudo localedef -i zh_TW -f UTF-8 zh_TW.UTF-8
-fi
+# Wine takes its ANSI code page from the locale: 950 from zh_TW, which the program and the tests
+# run under; the tests also run the program under 1252, 936 and 932 (en_US, zh_CN, ja_JP).
+locales=(zh_TW)
+if [ "${1:-}" = "--test" ]; then locales+=(en_US zh_CN ja_JP); fi
+for l in "${locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$"; then
+    echo "setup: making the $l.UTF-8 locale"
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  fi
+done

@@ -166,6 +166,16 @@ UINT copykey(WPARAM key) {
 
 }  // namespace
 
+bool haslonglines(const Plaintext& wide) {
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    uint32_t count = wide.size() / 2, line = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        line = units[i] == L'\r' || units[i] == L'\n' ? 0 : line + 1;
+        if (line > linelimit) return true;
+    }
+    return false;
+}
+
 LONG controllength(const Plaintext& wide) {
     auto units = reinterpret_cast<const wchar_t*>(wide.data());
     LONG count = static_cast<LONG>(wide.size() / 2);
@@ -481,6 +491,10 @@ void MainWindow::onpaste() {
     if (fits) fits = fitsinplaceofselection(editorcontrol, controllength(wide));
     if (!fits) {
         MessageBeep(MB_OK);
+        return;
+    }
+    if (haslonglines(wide)) {
+        MessageBoxW(window, text::linetoolong, text::caption, MB_OK | MB_ICONWARNING);
         return;
     }
     const wchar_t terminator = 0;

@@ -27,6 +27,15 @@ void fromutf8(const Plaintext& from, Plaintext& to);
 
 // How many positions of the editor wide (UTF-16LE) takes: a CR LF pair is one line break.
 LONG controllength(const Plaintext& wide);
+
+// The longest line a text may bring into the editor, in UTF-16 units. Wine's control lays a line
+// out in time that grows with the square of its length (a line of 256 K characters takes it
+// seconds to show, one of 1 M over a minute), and with word wrap on a line of about 4.19 M
+// characters with no place to break ends the process inside its text shaping. So Import, a drop
+// and a paste refuse a text holding a longer line before the editor sees it.
+constexpr uint32_t linelimit = 131072;
+// Whether wide (UTF-16LE) holds a line (units between line breaks) longer than linelimit.
+bool haslonglines(const Plaintext& wide);
 // Replaces the whole text of editor with the UTF-16LE text.
 void streamplaintext(HWND editor, const Plaintext& text);
 // wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).

@@ -341,6 +341,9 @@ void MainWindow::onimporttext() {
     case StreamResult::toolong:
         showerror(text::toolong);
         break;
+    case StreamResult::longline:
+        showerror(text::linetoolong);
+        break;
     default:
         showerror(text::loaderror);
     }
@@ -379,6 +382,7 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
                                   : StreamResult::failed;
         if (result == StreamResult::failed) showerror(text::loaderror);
         if (result == StreamResult::toolong) showerror(text::toolong);
+        if (result == StreamResult::longline) showerror(text::linetoolong);
     }
     return 0;
 }
@@ -398,6 +402,7 @@ MainWindow::StreamResult MainWindow::streamin(const char* path) {
     text.clear();
     // Wine's control would take it, Windows' would cut it.
     if (controllength(wide) > static_cast<LONG>(notelimit)) return StreamResult::toolong;
+    if (haslonglines(wide)) return StreamResult::longline;
     emptyfast();
     streamplaintext(editorcontrol, wide);
     return StreamResult::ok;

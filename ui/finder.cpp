@@ -187,6 +187,13 @@ bool Finder::isfindmessage(UINT message) {
         return false;
     }
     if (kind == Dialog::find) finddown = (request.Flags & FR_DOWN) != 0;
+    // Wine's dialogs fill the record from their fields through the ANSI code page, which turns
+    // every character it lacks into '?' or a look-alike; the fields themselves hold the text whole.
+    if (dialog) {
+        GetDlgItemTextW(dialog, 0x480, what, sizeof what / sizeof *what);
+        if (kind == Dialog::replace)
+            GetDlgItemTextW(dialog, 0x481, replacewith, sizeof replacewith / sizeof *replacewith);
+    }
     return true;
 }
 

@@ -262,6 +262,9 @@ LRESULT MainWindow::onnotify(const NMHDR& header) {
             return 1;
         }
     } else if (header.code == EN_SELCHANGE) {
+        // Every change of the selection, not only the ones the bar gets to show, tells which of
+        // its ends moves.
+        noteselection(reinterpret_cast<const SELCHANGE&>(header).chrg);
         updatestatus();
     } else if (header.code == EN_LINK) {
         auto& link = reinterpret_cast<const ENLINK&>(header);

@@ -200,6 +200,7 @@ private:
         notopened,  // the file could not be opened or created; nothing changed
         failed,     // reading or writing failed part-way; the editor or the file is as before
         toolong,    // the text would pass the editor's limit; the editor is as before
+        longline,   // the text holds a line beyond linelimit; the editor is as before
     };
     // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
     // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
@@ -273,10 +274,20 @@ private:
     void onwheelzoom(int delta);
     // The editor over the client area above the status bar, when that is shown.
     void layout(int width, int height);
+    // Brings the bar up to date once no request has come for a moment (statusdelay), so that a
+    // burst of keys or moves shows only its end: each update repaints the bar at once.
+    void updatestatus();
+    // Follows which end of the selection moves (the caret's), from each selection the editor
+    // reports: selectionanchor is where the selection was started, selectionend the caret.
+    void noteselection(const CHARRANGE& selection);
+    LONG selectionanchor = 0;
+    LONG selectionend = 0;
     // Shows the caret's line and column, the zoom and the read-only mark; nothing while the bar
     // is hidden. The line comes from the last known paragraph start and the line breaks between
     // it and the caret's, so moving and typing never read the whole text again.
-    void updatestatus();
+    void showstatus();
+    // The bar's timer, whose id is the window's MainWindow: runs its showstatus.
+    static void CALLBACK onstatustimer(HWND bar, UINT message, UINT_PTR self, DWORD time);
     // Called by editorproc before the control gets message: lowers changedfrom to where message
     // may change the text. True when it is a message that edits; an EN_CHANGE outside one of
     // those may have changed anything.

@@ -20,6 +20,11 @@ const int mostzoom = 500;
 // Widths of the zoom and read-only parts, at the right of the bar.
 const int zoomwidth = 60;
 const int readonlywidth = 60;
+// The wait after the last request before the bar is updated. SB_SETTEXT paints the bar at once,
+// which under Wine cost typing at the end of the largest note about 1.3 ms a key, a fifth of the
+// key's time; the timer's message comes only once the queue holds no input, so keys that arrive
+// faster than this, or faster than they are handled, update it once.
+const UINT statusdelay = USER_TIMER_MINIMUM;
 
 LONG send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return static_cast<LONG>(SendMessageW(window, message, wparam, lparam));
@@ -165,6 +170,23 @@ void MainWindow::setzoom(int percent) {
     updatestatus();
 }
 
+void MainWindow::noteselection(const CHARRANGE& selection) {
+    if (selection.cpMin == selection.cpMax) {
+        selectionanchor = selectionend = selection.cpMin;
+        return;
+    }
+    // The end that moves is the one away from where the selection was started (Shift+arrows, a
+    // drag); a selection made whole at once (Select All, a double click, a match) ends at its end.
+    if (selection.cpMin == selectionanchor)
+        selectionend = selection.cpMax;
+    else if (selection.cpMax == selectionanchor)
+        selectionend = selection.cpMin;
+    else {
+        selectionanchor = selection.cpMin;
+        selectionend = selection.cpMax;
+    }
+}
+
 bool MainWindow::canzoomin() const {
     return zoom < mostzoom;
 }
@@ -227,22 +249,24 @@ LRESULT MainWindow::oneditorchange() {
 }
 
 void MainWindow::updatestatus() {
+    // Setting the timer again only moves its time on.
+    if (barshown())
+        SetTimer(statusbar, reinterpret_cast<UINT_PTR>(this), statusdelay, onstatustimer);
+}
+
+void CALLBACK MainWindow::onstatustimer(HWND bar, UINT, UINT_PTR self, DWORD) {
+    KillTimer(bar, self);
+    reinterpret_cast<MainWindow*>(self)->showstatus();
+}
+
+void MainWindow::showstatus() {
     if (!barshown()) return;
     statuspending = editing > 0;
     if (statuspending) return;
     CHARRANGE selection{};
     send(editorcontrol, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    LONG caret = selection.cpMax;
-    if (selection.cpMin != selection.cpMax) {
-        // The caret is at whichever end the selection was drawn to.
-        POINT point{};
-        if (GetCaretPos(&point)) {
-            POINTL at{point.x, point.y};
-            if (send(editorcontrol, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at)) ==
-                selection.cpMin)
-                caret = selection.cpMin;
-        }
-    }
+    noteselection(selection);
+    LONG caret = selectionend;
     if (!known || changedfrom < knownstart) {
         knownstart = 0;
         knownline = 0;
@@ -265,10 +289,15 @@ void MainWindow::updatestatus() {
     changedfrom = LONG_MAX;
 
     // user32's wsprintfW, not the C library's printf; it takes no size, and the longest text here
-    // needs 32 characters (9 of text, two numbers of at most 11 characters, the terminator).
-    wchar_t part[64];
-    wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
-              static_cast<long>(caret - knownstart + 1));
+    // needs under 64 characters (three numbers of at most 11 characters and the words).
+    wchar_t part[96];
+    if (selection.cpMin == selection.cpMax)
+        wsprintfW(part, text::statusposition, static_cast<long>(knownline + 1),
+                  static_cast<long>(caret - knownstart + 1));
+    else
+        wsprintfW(part, text::statusselection, static_cast<long>(knownline + 1),
+                  static_cast<long>(caret - knownstart + 1),
+                  static_cast<long>(selection.cpMax - selection.cpMin));
     setpart(statusbar, 0, part);
     wsprintfW(part, text::statuszoom, zoom);
     setpart(statusbar, 1, part);

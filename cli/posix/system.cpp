@@ -159,9 +159,6 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
         ::close(tty);
         return TerminalRead::noterminal;
     }
-    writeall(tty, reinterpret_cast<const unsigned char*>(prompt),
-             static_cast<uint32_t>(std::strlen(prompt)));
-
     savedterminal = settings;
     quietsettings = settings;
     // ECHONL keeps the cursor moving to the next line when Enter is pressed.
@@ -176,7 +173,11 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
         sigaction(endingsignals[i], &restore, &previous[i]);
     sigaction(SIGTSTP, &suspend, &previoussuspend);
     quietterminal = tty;
+    // Quiet before the prompt shows: what is typed once it is there is neither echoed nor
+    // flushed away by the change of settings (the flush takes only what came before it).
     bool ok = tcsetattr(tty, TCSAFLUSH, &quietsettings) == 0;
+    writeall(tty, reinterpret_cast<const unsigned char*>(prompt),
+             static_cast<uint32_t>(std::strlen(prompt)));
 
     LineRead read = ok ? readline(tty, line) : LineRead::failed;
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace driver {
@@ -30,6 +31,11 @@ bool matches(HWND window, const WindowQuery& query) {
         if (std::strcmp(name, query.classname) != 0) return false;
     }
     if (query.control && !GetDlgItem(window, query.control)) return false;
+    if (query.widecaption) {
+        wchar_t caption[1024] = {};
+        GetWindowTextW(window, caption, 1024);
+        if (std::wcscmp(caption, query.widecaption) != 0) return false;
+    }
     if (query.caption || query.captionprefix) {
         // Top-level captions are kept by the window manager side, so GetWindowTextA is safe
         // across processes here, unlike for controls.
@@ -89,25 +95,39 @@ std::string hushpadexe() {
     return exe.empty() ? exe : windowspath(exe);
 }
 
-bool removetree(const std::string& folder) {
-    std::string base = folder;
-    if (!base.empty() && base.back() != '\\') base += '\\';
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((base + "*").c_str(), &data);
+namespace {
+
+// In UTF-16, so that names the ANSI code page cannot spell (which the A calls list as '?') go too.
+bool removewidetree(const std::wstring& folder) {
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\') base += L'\\';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if (!std::strcmp(data.cFileName, ".") || !std::strcmp(data.cFileName, "..")) continue;
-            std::string path = base + data.cFileName;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!std::wcscmp(data.cFileName, L".") || !std::wcscmp(data.cFileName, L"..")) continue;
+            std::wstring path = base + data.cFileName;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removetree(path);
+                removewidetree(path);
             else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(find, &data));
         FindClose(find);
     }
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryA(folder.c_str()) != 0;
+    SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+}  // namespace
+
+bool removetree(const std::string& folder) {
+    int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    wide.pop_back();
+    return removewidetree(wide);
 }
 
 std::string freshfolder(const std::string& name) {
@@ -194,6 +214,22 @@ bool Process::start(const std::string& commandline) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    processid = info.dwProcessId;
+    return true;
+}
+
+bool Process::start(const std::wstring& commandline) {
+    kill();
+    std::vector<wchar_t> line(commandline.begin(), commandline.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
         return false;
     CloseHandle(info.hThread);
@@ -356,6 +392,63 @@ bool answermessagebox(DWORD processid, std::string& textout, int button, DWORD t
     return waitgone(box, timeout);
 }
 
+std::wstring widetext(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                                        ksendtimeout, &length))
+        return L"";
+    std::vector<wchar_t> buffer;
+    DWORD_PTR copied = 0;
+    // Room for the terminator and then some: a text that fills the buffer may have been cut.
+    for (size_t room = length + 16; room < (length + 16) * 16; room *= 2) {
+        buffer.assign(room, L'\0');
+        copied = 0;
+        if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
+                                 reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                                 ksendtimeout, &copied))
+            return L"";
+        if (copied + 1 < room && (copied > 0 || length == 0)) break;
+    }
+    return std::wstring(buffer.data(), copied < buffer.size() ? copied : 0);
+}
+
+std::wstring widecaption(HWND window) {
+    wchar_t caption[1024] = {};
+    GetWindowTextW(window, caption, 1024);
+    return caption;
+}
+
+std::wstring itemwidetext(HWND dialog, int id) {
+    return widetext(GetDlgItem(dialog, id));
+}
+
+std::wstring messagewidetext(HWND box) {
+    return itemwidetext(box, 0xFFFF);
+}
+
+bool setitemwidetext(HWND dialog, int id, const std::wstring& value) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control &&
+           SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()),
+                               SMTO_ABORTIFHUNG, ksendtimeout, &result) &&
+           result == TRUE;
+}
+
+void typetext(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t unit : text) {
+        for (DWORD flags : {DWORD(KEYEVENTF_UNICODE), DWORD(KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)}) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = unit;
+            input.ki.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 void sendkeys(WORD key, std::initializer_list<WORD> modifiers) {
     std::vector<INPUT> inputs;
     auto add = [&inputs](WORD vk, DWORD flags) {
@@ -383,6 +476,18 @@ bool tofront(HWND window, DWORD timeout) {
         SetForegroundWindow(window);
     }
     return true;
+}
+
+bool waitfocus(HWND control, DWORD timeout) {
+    DWORD start = GetTickCount();
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    for (;;) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == control) return true;
+        if (GetTickCount() - start >= timeout) return false;
+        Sleep(kpoll);
+    }
 }
 
 bool settle(HWND window) {

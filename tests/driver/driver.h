@@ -29,7 +29,8 @@ std::string hushpadexe();
 // An empty folder HUSHPAD_BUILD/testdata/<name> (anything left there by an earlier run is
 // removed first). Returns its Windows path with a trailing backslash; empty on failure.
 std::string freshfolder(const std::string& name);
-// Removes a folder and everything in it (read-only attributes are cleared first).
+// Removes a folder (named in the ANSI code page) and everything in it, whatever the names inside
+// (read-only attributes are cleared first).
 bool removetree(const std::string& folder);
 // Whole file into out; false when it cannot be opened or read.
 bool readfile(const std::string& path, std::string& out);
@@ -55,6 +56,8 @@ public:
     // CreateProcessA with commandline exactly as given (quote the program path yourself, or use
     // quote()). The working folder is the test's own. False when the process cannot be made.
     bool start(const std::string& commandline);
+    // The same through CreateProcessW, for paths the ANSI code page cannot spell.
+    bool start(const std::wstring& commandline);
     // Opens an existing process (for instance the owner of a window, see windowprocess) so it
     // can be waited for and killed. False when it cannot be opened.
     bool attach(DWORD processid);
@@ -91,6 +94,9 @@ struct WindowQuery {
     DWORD processid = 0;
     HWND except = nullptr;  // skip this one (for instance a box that is still closing)
     int control = 0;        // holds a control with this ID (0: any), to tell dialogs apart
+    // The caption in UTF-16, compared in full: under another ANSI code page than the text's the
+    // A form cannot read it.
+    const wchar_t* widecaption = nullptr;
 };
 
 // The first visible top-level window matching query, or null. Hidden windows never match: a
@@ -139,13 +145,36 @@ bool close(HWND window);
 bool answermessagebox(DWORD processid, std::string& textout, int button = IDOK,
                       DWORD timeout = kwait);
 
+// --- Working windows in UTF-16 ---------------------------------------------------------------
+// The A forms above read and write in the ANSI code page, so a character outside it comes back as
+// '?' and, under another code page than the text's, as mojibake. These read what the window holds.
+
+// WM_GETTEXT through SendMessageTimeoutW. Wine may answer WM_GETTEXTLENGTH of a rich-edit control
+// with too small a count across processes, so the buffer grows while the text does not fit.
+std::wstring widetext(HWND window);
+// A top-level window's caption (GetWindowTextW: the caption is kept by the system side).
+std::wstring widecaption(HWND window);
+std::wstring itemwidetext(HWND dialog, int id);
+// The text of a message box (its static 0xFFFF).
+std::wstring messagewidetext(HWND box);
+// WM_SETTEXT through SendMessageTimeoutW; false when the control does not exist or refuses.
+bool setitemwidetext(HWND dialog, int id, const std::wstring& value);
+
 // --- Keyboard and focus --------------------------------------------------------------------
 
 // Presses key with modifiers (VK_CONTROL, VK_SHIFT, VK_MENU) through the system's input queue,
 // as the keyboard does: to whichever window has the focus, through its accelerators.
 void sendkeys(WORD key, std::initializer_list<WORD> modifiers = {});
+// Types text into whichever window has the focus as a keyboard with an input method does:
+// SendInput with KEYEVENTF_UNICODE, a key down and up for each UTF-16 unit (a character beyond
+// U+FFFF is its two surrogates, each pressed on its own). Bring the target to the front first.
+void typetext(const std::wstring& text);
 // Brings window to the front; false when it is not there within timeout.
 bool tofront(HWND window, DWORD timeout = kwait);
+// Waits until control has the keyboard focus of its thread (GetGUIThreadInfo); false after
+// timeout. Typed keys go to the control that has the focus when they are queued, so a key that
+// moves the focus must have been handled before the next text is typed.
+bool waitfocus(HWND control, DWORD timeout = kwait);
 // Waits until window has handled everything sent to it before; false when it does not answer
 // within a minute (a program that has just loaded a long note may not look at its messages
 // for seconds, which the system takes for hanging, so it is never given up on earlier).

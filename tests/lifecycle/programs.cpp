@@ -146,13 +146,20 @@ bool removeunfollowed(const std::string& path) {
     if (unix.empty()) return driver::removetree(path) || DeleteFileA(path.c_str()) != 0;
     // Gone when the name no longer shows in its folder's listing: a dangling link's attributes
     // cannot be asked.
-    if (!rununix("/bin/rm -rf " + driver::quote(unix))) return false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < driver::kwait; Sleep(20)) {
+    auto listed = [&] {
         WIN32_FIND_DATAA data;
         HANDLE find = FindFirstFileA(path.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return true;
+        if (find == INVALID_HANDLE_VALUE) return false;
         FindClose(find);
-    }
+        return true;
+    };
+    // Nothing to wait for, so no rm: the Unix program starts a few milliseconds after
+    // CreateProcessW returns, by when the caller may have made the name afresh, and would
+    // remove that.
+    if (!listed()) return true;
+    if (!rununix("/bin/rm -rf " + driver::quote(unix))) return false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < driver::kwait; Sleep(20))
+        if (!listed()) return true;
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -210,6 +211,25 @@ void pointeraway() {
     pointerto(POINT{0, 0});
 }
 
+// The pointer carried to where as a mouse carries it, a few pixels at a time, 8 ms apart (a
+// 125 Hz mouse), not in one jump. Under Wine 10 a jump back onto a link within a moment of its
+// letting go of the capture can go unseen until the pointer moves again (Wine 8 sees it); a
+// mouse always moves again.
+void glideto(POINT where) {
+    POINT at;
+    GetCursorPos(&at);
+    for (;;) {
+        LONG dx = where.x - at.x, dy = where.y - at.y;
+        LONG steps = (std::max(std::labs(dx), std::labs(dy)) + 3) / 4;
+        if (steps <= 1) break;
+        at.x += dx / steps;
+        at.y += dy / steps;
+        pointerto(at);
+        Sleep(8);
+    }
+    pointerto(where);
+}
+
 POINT insideof(HWND control) {
     RECT frame;
     GetWindowRect(control, &frame);
@@ -289,7 +309,7 @@ TEST(AboutBoxLinks, UnderlineAndHandCursorOnlyWhileThePointerIsOver) {
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
-        pointerto(insideof(site));
+        glideto(insideof(site));
         EXPECT_TRUE(
             eventually([&] { return box.font(IDC_LINKSITE) == Hyperlink::sharedunderlinefont(); }));
         EXPECT_TRUE(underlined(box.font(IDC_LINKSITE)));

@@ -1,8 +1,9 @@
 // The screen-capture setting: on when nothing is stored, turned off from the View menu and kept
 // so for the next start. Whether the window really leaves screenshots depends on the system:
 // Windows 10 2004 and later honour WDA_EXCLUDEFROMCAPTURE. Wine 8's prefix reports Windows 7
-// (build 7601), so the program leaves the affinity alone there (and Wine's
-// SetWindowDisplayAffinity fails anyway): under Wine only the setting and the menu are seen.
+// (build 7601), so the program leaves the affinity alone there; Wine 10's reports build 19043,
+// so the program asks, and Wine's SetWindowDisplayAffinity fails (error 8): under Wine only the
+// setting and the menu are seen.
 #include <gtest/gtest.h>
 
 #include <windows.h>

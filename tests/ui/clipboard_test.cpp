@@ -31,13 +31,20 @@ std::string clipboardtext() {
     return text;
 }
 
-bool waitclipboard(const std::string& expected) {
+// Waits for the clipboard to hold expected, looking into it only when its sequence number has
+// moved past since: while this test holds the clipboard open, the program's copy cannot open it
+// and is lost, as on Windows. Under Wine 10 a test that opened it every 20 ms met the copy
+// made through the menu in about one run of two.
+bool waitclipboard(const std::string& expected, DWORD since) {
     DWORD begin = GetTickCount();
-    while (clipboardtext() != expected) {
+    for (DWORD seen = since;; Sleep(20)) {
+        DWORD now = GetClipboardSequenceNumber();
+        if (now != seen) {
+            seen = now;
+            if (clipboardtext() == expected) return true;
+        }
         if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
     }
-    return true;
 }
 
 void setclipboard(const std::string& text) {
@@ -122,6 +129,7 @@ TEST_P(ClipboardAtEnd, EmptiesOnlyItsOwnText) {
         ASSERT_TRUE(run.process.wait(driver::kwait, code));
     }
     setclipboard("before");
+    DWORD before = GetClipboardSequenceNumber();
     ASSERT_TRUE(startnew());
     type(run.editor, "secret words");
     SendMessageA(run.editor, EM_SETSEL, 0, 6);
@@ -142,7 +150,7 @@ TEST_P(ClipboardAtEnd, EmptiesOnlyItsOwnText) {
         presskey(run.main, VK_DELETE, {VK_SHIFT});
         break;
     }
-    ASSERT_TRUE(waitclipboard("secret")) << clipboardtext();
+    ASSERT_TRUE(waitclipboard("secret", before)) << clipboardtext();
     if (c.othercopy) setclipboard("not the note's");
     if (c.logoff)
         logoffwithoutsaving();

@@ -24,6 +24,7 @@ using namespace uitest;
 namespace {
 
 const char ktoolong[] = "文字超過 4194304 個字元的上限，未做任何變更。";
+const char klinetoolong[] = "文字中有一行超過 131072 個字元，編輯器無法順利顯示，未做任何變更。";
 const char kbefore[] = "before";
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -37,26 +38,21 @@ std::string repeated(const std::string& piece, size_t times) {
 struct LimitCase {
     const char* name;
     std::string (*bytes)();
+    const char* message;
 };
 
 const LimitCase limitcases[] = {
-    {"OnePositionPastIsRefused", [] { return std::string(notelimit + 1, 'a'); }},
+    {"OnePositionPastIsRefused", [] { return std::string(notelimit + 1, 'a'); }, ktoolong},
     // Half the limit in characters, but each takes two positions, and one more.
     {"SurrogatePairsCountTwice",
-     [] { return "\xEF\xBB\xBF" + repeated(u8"😀", notelimit / 2) + "a"; }},
+     [] { return "\xEF\xBB\xBF" + repeated(u8"😀", notelimit / 2) + "a"; }, ktoolong},
+    // Regression: under Wine a line this long takes seconds to lay out, and one of 4.19 M
+    // characters with word wrap on ended the process.
+    {"ALineTheEditorCannotLayOut",
+     [] { return "short\r\n" + std::string(131073, 'x') + "\r\nshort"; }, klinetoolong},
 };
 
 class ImportPastTheLimit : public UiTestWithParam<LimitCase> {};
-
-template <class Done>
-bool waituntil(Done done) {
-    DWORD begin = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - begin > driver::kwait) return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 LRESULT sendto(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
     DWORD_PTR result = 0;
@@ -71,14 +67,14 @@ TEST_P(ImportPastTheLimit, IsRefusedWithTheEditorUntouched) {
     const LimitCase& c = GetParam();
     ASSERT_TRUE(opennote(Note{kbefore}, "k"));
     // The title names the carrier a moment after the window shows.
-    ASSERT_TRUE(waituntil([&] { return title(run.main).find("note.exe") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return title(run.main).find("note.exe") != std::string::npos; }));
     std::string before = title(run.main);
     std::string path = folder + "long.txt";
     ASSERT_TRUE(driver::writefile(path, c.bytes()));
     choose(run.main, IDM_IMPORTTEXT);
     ASSERT_TRUE(answerfiledialog(run.id(), path));
     std::string seen;
-    EXPECT_TRUE(expectbox(run.id(), ktoolong, IDOK, &seen)) << utf8(seen);
+    EXPECT_TRUE(expectbox(run.id(), c.message, IDOK, &seen)) << utf8(seen);
     settle(run.main);
     EXPECT_TRUE(kbefore == editortext(run.editor)) << "the text changed";
     EXPECT_EQ(0, sendto(run.editor, EM_GETMODIFY));

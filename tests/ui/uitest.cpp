@@ -2,6 +2,7 @@
 #include "uitest.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "../../ui/finder.h"
 #include "../../ui/mainwindow.h"
 #include "../../ui/resource.h"
+#include "../common/utf16.h"
 
 namespace uitest {
 
@@ -134,7 +136,10 @@ HWND waitmain(DWORD process, DWORD timeout) {
 }
 
 HWND editorof(HWND main) {
-    return FindWindowExA(main, nullptr, keditorclass, nullptr);
+    // Earlier versions' ANSI editor too, so that a test run against an earlier Hushpad.exe shows
+    // the fault it catches instead of stopping at the missing control.
+    HWND editor = FindWindowExA(main, nullptr, keditorclass, nullptr);
+    return editor ? editor : FindWindowExA(main, nullptr, "RichEdit20A", nullptr);
 }
 
 std::string title(HWND window) {
@@ -202,26 +207,78 @@ void insert(HWND editor, const std::string& cp950text) {
     sendto(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(cp950text.c_str()));
 }
 
-std::string editortext(HWND editor) {
-    // Across processes Wine answers WM_GETTEXTLENGTH for the rich-edit control with 0 in the
-    // ANSI form and with too small a count for double-byte text in the UTF-16 form, and
-    // WM_GETTEXT copies nothing into a buffer that is too small. So the text is fetched in
-    // UTF-16, into a larger buffer while nothing arrives, and converted here.
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, ksend, &length);
-    std::vector<wchar_t> buffer;
-    DWORD_PTR copied = 0;
-    for (size_t room = length + 1; copied == 0 && room < (length + 1) * 8; room *= 2) {
-        buffer.assign(room, L'\0');
-        SendMessageTimeoutW(editor, WM_GETTEXT, buffer.size(),
-                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL, ksend, &copied);
+namespace {
+
+// Memory inside another process, given back when done.
+class RemoteBlock {
+public:
+    RemoteBlock(HANDLE process, size_t size)
+        : process(process),
+          address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                 PAGE_READWRITE)) {}
+    ~RemoteBlock() {
+        if (address) VirtualFreeEx(process, address, 0, MEM_RELEASE);
     }
-    if (copied == 0 || copied >= buffer.size()) return "";
-    int bytes = WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), nullptr, 0,
-                                    nullptr, nullptr);
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), &out[0], bytes, nullptr,
-                        nullptr);
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+    bool write(const void* data, size_t size) {
+        return address && WriteProcessMemory(process, address, data, size, nullptr);
+    }
+    bool read(void* data, size_t size) {
+        return address && ReadProcessMemory(process, address, data, size, nullptr);
+    }
+    HANDLE process;
+    void* address;
+};
+
+}  // namespace
+
+std::string editortext(HWND editor) {
+    // Asked inside the editor's process, with the question and the answer in memory there:
+    // Wine passes the rich-edit messages (WM_USER and up) across processes as they are, so
+    // their pointers are read in the editor's process. Not WM_GETTEXT, which Wine carries
+    // across itself: Wine 8 answers its ANSI length with 0 and its UTF-16 one too small for
+    // double-byte text, and Wine 10 ends the editor's process when the answer is larger than a
+    // few megabytes (2 MB came back, 4 MB did not).
+    DWORD id = 0;
+    GetWindowThreadProcessId(editor, &id);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (!process) return "";
+    std::string out;
+    {
+        // UTF-16 (code page 1200), line breaks as CR LF: what WM_GETTEXT gives.
+        GETTEXTLENGTHEX lengthquestion = {GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+        RemoteBlock question(process, sizeof(GETTEXTEX));
+        DWORD_PTR length = 0;
+        if (question.write(&lengthquestion, sizeof lengthquestion) &&
+            SendMessageTimeoutW(editor, EM_GETTEXTLENGTHEX,
+                                reinterpret_cast<WPARAM>(question.address), 0, SMTO_NORMAL,
+                                ksend, &length) &&
+            length > 0) {
+            std::vector<wchar_t> buffer(length + 1, L'\0');
+            RemoteBlock answer(process, buffer.size() * sizeof(wchar_t));
+            GETTEXTEX textquestion = {};
+            textquestion.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+            textquestion.flags = GT_USECRLF;
+            textquestion.codepage = 1200;
+            DWORD_PTR copied = 0;
+            if (question.write(&textquestion, sizeof textquestion) &&
+                SendMessageTimeoutW(editor, EM_GETTEXTEX,
+                                    reinterpret_cast<WPARAM>(question.address),
+                                    reinterpret_cast<LPARAM>(answer.address), SMTO_NORMAL, ksend,
+                                    &copied) &&
+                copied > 0 && copied < buffer.size() &&
+                answer.read(buffer.data(), copied * sizeof(wchar_t))) {
+                int bytes = WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied),
+                                                nullptr, 0, nullptr, nullptr);
+                out.assign(static_cast<size_t>(bytes), '\0');
+                WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), &out[0],
+                                    bytes, nullptr, nullptr);
+            }
+        }
+    }
+    CloseHandle(process);
     return out;
 }
 
@@ -299,7 +356,10 @@ bool nobox(DWORD process) {
     return findbox(process) == nullptr;
 }
 
-bool readnote(const std::string& carrier, const std::string& passphrase, Note& note) {
+namespace {
+
+// The container takes paths in UTF-8; the A-form paths of the other tests are ASCII in practice.
+bool readnotefrom(const std::string& carrier, const std::string& passphrase, Note& note) {
     try {
         FileEndData trailer(carrier, true);
         std::vector<unsigned char> data;
@@ -322,9 +382,8 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
     }
 }
 
-bool makecarrier(const std::string& program, const std::string& carrier,
-                 const std::string& passphrase, const Note& note) {
-    if (!CopyFileA(program.c_str(), carrier.c_str(), FALSE)) return false;
+// Seals note behind the program copy at carrier (UTF-8).
+bool sealbehind(const std::string& carrier, const std::string& passphrase, const Note& note) {
     SealedNote sealed;
     Plaintext key;
     key.append(passphrase.c_str(), static_cast<uint32_t>(passphrase.size() + 1));
@@ -343,6 +402,28 @@ bool makecarrier(const std::string& program, const std::string& carrier,
     } catch (const FEDError&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool readnote(const std::string& carrier, const std::string& passphrase, Note& note) {
+    return readnotefrom(carrier, passphrase, note);
+}
+
+bool makecarrier(const std::string& program, const std::string& carrier,
+                 const std::string& passphrase, const Note& note) {
+    return CopyFileA(program.c_str(), carrier.c_str(), FALSE) &&
+           sealbehind(carrier, passphrase, note);
+}
+
+bool readnote(const std::wstring& carrier, const std::string& passphrase, Note& note) {
+    return readnotefrom(toutf8(carrier), passphrase, note);
+}
+
+bool makecarrier(const std::wstring& program, const std::wstring& carrier,
+                 const std::string& passphrase, const Note& note) {
+    return CopyFileW(program.c_str(), carrier.c_str(), FALSE) &&
+           sealbehind(toutf8(carrier), passphrase, note);
 }
 
 bool eventually(const std::function<bool()>& condition) {
@@ -435,9 +516,17 @@ HWND waitpopupmenu(DWORD timeout) {
 
 HMENU openmenubar(HWND main, int position) {
     static const char mnemonics[] = {'f', 'e', 'v', 'h'};
+    HMENU wanted = GetSubMenu(GetMenu(main), position);
     PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, mnemonics[position]);
-    HWND menu = waitpopupmenu();
-    return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;
+    // That menu's own popup, not the first one open: under Wine 10 a submenu that drops down
+    // under the resting pointer opens with its menu and lies on top (Wine 8 leaves it closed).
+    for (DWORD start = GetTickCount(); GetTickCount() - start < driver::kwait; Sleep(20))
+        for (HWND menu = FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
+             menu = FindWindowExA(nullptr, menu, "#32768", nullptr))
+            if (IsWindowVisible(menu) &&
+                reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) == wanted)
+                return wanted;
+    return nullptr;
 }
 
 void closemenus(HWND main) {
@@ -570,6 +659,85 @@ void storedword(const wchar_t* name, DWORD value) {
         return;
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
+}
+
+std::wstring widetitle(HWND window) {
+    return driver::widecaption(window);
+}
+
+bool waitwidetitle(HWND window, const std::wstring& expected) {
+    DWORD begin = GetTickCount();
+    while (widetitle(window) != expected) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(kpoll);
+    }
+    return true;
+}
+
+std::wstring statuswidetext(HWND status, int part) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(status, &owner);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                     PROCESS_QUERY_INFORMATION,
+                                 FALSE, owner);
+    if (!process) return L"";
+    // SB_GETTEXTW writes into the bar's own process, so the buffer is made there.
+    const SIZE_T units = 512;
+    void* remote =
+        VirtualAllocEx(process, nullptr, units * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
+    std::wstring result;
+    if (remote) {
+        DWORD_PTR length = 0;
+        DWORD_PTR got = 0;
+        if (SendMessageTimeoutW(status, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0,
+                                SMTO_NORMAL, driver::kwait, &length) &&
+            LOWORD(length) < units &&
+            SendMessageTimeoutW(status, SB_GETTEXTW, static_cast<WPARAM>(part),
+                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, driver::kwait,
+                                &got)) {
+            std::vector<wchar_t> local(units);
+            SIZE_T read = 0;
+            if (ReadProcessMemory(process, remote, local.data(), units * sizeof(wchar_t), &read) &&
+                LOWORD(got) < read / sizeof(wchar_t))
+                result.assign(local.data(), LOWORD(got));
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return result;
+}
+
+std::wstring editorwidetext(HWND editor) {
+    return driver::widetext(editor);
+}
+
+void typetext(HWND window, const std::wstring& text) {
+    driver::tofront(window);
+    driver::typetext(text);
+}
+
+bool waitwidetext(HWND control, const std::wstring& expected, std::wstring* seen) {
+    DWORD begin = GetTickCount();
+    std::wstring now;
+    while ((now = driver::widetext(control)) != expected) {
+        if (GetTickCount() - begin > driver::kwait) break;
+        Sleep(kpoll);
+    }
+    if (seen) *seen = now;
+    return now == expected;
+}
+
+bool expectwidebox(DWORD process, const std::wstring& expected, int button, std::wstring* seen) {
+    DWORD begin = GetTickCount();
+    HWND box = nullptr;
+    while (!(box = findbox(process))) {
+        if (GetTickCount() - begin > driver::kwait) return false;
+        Sleep(kpoll);
+    }
+    std::wstring text = driver::messagewidetext(box);
+    if (seen) *seen = text;
+    if (text != expected) return false;
+    return driver::click(box, button) && waitdestroyed(box);
 }
 
 }  // namespace uitest

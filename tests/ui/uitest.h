@@ -66,7 +66,8 @@ std::string imagepath(const Session& run);
 // text at the caret (EM_REPLACESEL; double-byte characters cannot be typed as two WM_CHARs).
 void type(HWND editor, const std::string& ascii);
 void insert(HWND editor, const std::string& cp950text);
-// The editor's whole text as CP950 (WM_GETTEXT, line breaks CR LF).
+// The editor's whole text as CP950, line breaks CR LF (as WM_GETTEXT gives it), of an editor in
+// this or another process.
 std::string editortext(HWND editor);
 // The selection, as positions of the control (EM_GETSEL).
 void selection(HWND editor, DWORD& start, DWORD& end);
@@ -217,5 +218,31 @@ namespace uitest {
 // registry as another program would; missing when there is no such value of that type.
 DWORD storeddword(const wchar_t* name, DWORD missing = 0xFFFF);
 void storedword(const wchar_t* name, DWORD value);
+
+// The same helpers in UTF-16, for texts the ANSI code page of the test cannot hold and for runs
+// under other code pages than 950, where the A forms read the program's Chinese as mojibake.
+
+// The window's title.
+std::wstring widetitle(HWND window);
+// Polls until the title of window is expected; false after timeout.
+bool waitwidetitle(HWND window, const std::wstring& expected);
+// The text of part of the status bar (SB_GETTEXTW); empty when it cannot be read.
+std::wstring statuswidetext(HWND status, int part);
+// The editor's whole text (line breaks CR LF).
+std::wstring editorwidetext(HWND editor);
+// Brings window to the front and types text into its focused control with real keystrokes
+// (driver::typetext).
+void typetext(HWND window, const std::wstring& text);
+// Polls until the text of control is expected; false after timeout, with what it held in seen.
+bool waitwidetext(HWND control, const std::wstring& expected, std::wstring* seen = nullptr);
+// Waits for a message box of process and checks its text before pressing button. False, with
+// the text it found in seen, when none came or the text differs.
+bool expectwidebox(DWORD process, const std::wstring& text, int button = IDOK,
+                   std::wstring* seen = nullptr);
+
+// readnote and makecarrier for paths in UTF-16 (any folder name, whatever the code page).
+bool readnote(const std::wstring& carrier, const std::string& passphrase, Note& note);
+bool makecarrier(const std::wstring& program, const std::wstring& carrier,
+                 const std::string& passphrase, const Note& note);
 
 }  // namespace uitest

@@ -247,6 +247,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 using StatusBar = ViewTest;
 
+// The bar follows the end of a selection that moves (the caret's), whichever way it is drawn and
+// whether by keys or by the mouse, and counts what is selected. Wine's editor hides its caret
+// while a selection shows, so the caret's own position names where the selection began.
+TEST_F(StatusBar, FollowsTheCaretsEndOfASelection) {
+    ASSERT_TRUE(startnew());
+    type(run.editor, "abcdef\nghij");
+    auto selected = [](int line, int column, int count) {
+        return cp950(u8"第 " + std::to_string(line) + u8" 行，第 " + std::to_string(column) +
+                     u8" 欄 (已選取 " + std::to_string(count) + u8" 個字元)");
+    };
+    const struct {
+        const char* name;
+        WORD key;
+        std::initializer_list<WORD> modifiers;
+        int presses;
+        std::string expected;
+    } steps[] = {
+        {"the caret back at the start of the text", VK_HOME, {VK_CONTROL}, 1, position(1, 1)},
+        {"Shift+Right three times", VK_RIGHT, {VK_SHIFT}, 3, selected(1, 4, 3)},
+        {"Shift+Down into the next line", VK_DOWN, {VK_SHIFT}, 1, selected(2, 4, 10)},
+        {"Shift+Up back, then Shift+Left past the start", VK_UP, {VK_SHIFT}, 1, selected(1, 4, 3)},
+        {"...", VK_LEFT, {VK_SHIFT}, 4, position(1, 1)},
+        {"End, then Shift+Left twice", VK_END, {}, 1, position(1, 7)},
+        {"...", VK_LEFT, {VK_SHIFT}, 2, selected(1, 5, 2)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int i = 0; i < step.presses; ++i)
+            presskey(run.main, step.key, step.modifiers);
+        EXPECT_STATUS(status(), 0, step.expected);
+    }
+    // A mouse drag from after "e" back to after "b": the caret ends at column 3.
+    // The edit control's form of EM_POSFROMCHAR (a character in, a packed point out): no
+    // pointer has to cross into the other process.
+    LRESULT from = sendto(run.editor, EM_POSFROMCHAR, 5),
+            to = sendto(run.editor, EM_POSFROMCHAR, 2);
+    PostMessageA(run.editor, WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(LOWORD(from), HIWORD(from) + 2));
+    PostMessageA(run.editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(LOWORD(to), HIWORD(to) + 2));
+    PostMessageA(run.editor, WM_LBUTTONUP, 0, MAKELPARAM(LOWORD(to), HIWORD(to) + 2));
+    EXPECT_STATUS(status(), 0, selected(1, 3, 3));
+}
+
 TEST_F(StatusBar, MarksAReadOnlyNote) {
     Note locked;
     locked.text = "locked";

@@ -1,10 +1,12 @@
 // The yardstick for Hushpad's start and open: the least a RichEdit program can do. It shows a
 // window (Unicode, as Hushpad's) holding an empty RichEdit20W set up like Hushpad's editor and,
-// started with -open, streams the benchmark note into it when the driver posts WM_APP. Started with -dlls it first
+// started with "-open ascii|chinese <length>" or "-open token <length> <matches>", streams that
+// benchmark note (benchtext.h) into it when the driver posts WM_APP. Started with -dlls it first
 // loads the other system libraries Hushpad imports, to tell their cost apart from Hushpad's own.
 #include <windows.h>
 #include <richedit.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -82,7 +84,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandline, int) {
     }
     if (!LoadLibraryA("RichEd20.DLL")) return 1;
     // Made before the window shows, so it stays out of the driver's measurement.
-    if (std::strstr(commandline, "-open")) note = uibench::notetext();
+    for (int i = 1; i + 2 < __argc; ++i) {
+        if (std::strcmp(__argv[i], "-open") != 0) continue;
+        const char* kind = __argv[i + 1];
+        int length = std::atoi(__argv[i + 2]);
+        if (std::strcmp(kind, "token") == 0)
+            note = uibench::tokentext(length, i + 3 < __argc ? std::atoi(__argv[i + 3]) : 0);
+        else
+            note = uibench::notetext(length, std::strcmp(kind, "chinese") == 0
+                                                 ? uibench::Script::chinese
+                                                 : uibench::Script::ascii);
+    }
 
     WNDCLASSEXW record = {};
     record.cbSize = sizeof record;

@@ -1,4 +1,4 @@
-// The benchmark note, the clock and the median.
+// The benchmark notes, the clock and the median.
 #include "benchtext.h"
 
 #include <windows.h>
@@ -14,19 +14,24 @@ namespace {
 // lines 1 M characters stream in 0.7 s, 1.5 M in 7 s and 2 M in 43 s, so a note of short lines
 // would measure that alone, for minutes per repetition.
 constexpr int linewidth = 1022;
-// ASCII only: with Chinese text Wine's RichEdit spends its time on font fallback, and a 1 MB
-// stream then takes anywhere from 1.6 s to 8.4 s from one run to the next, which would bury
-// every difference the benchmark is after.
-const wchar_t linebody[] =
+constexpr int numberwidth = 5;
+// With Chinese text Wine's RichEdit spends its time on font fallback, and a 1 MB stream then
+// takes anywhere from 1.6 s to 8.4 s from one run to the next: the ASCII note carries the
+// figures that compare Hushpad's own steps, the Chinese one shows what a user of it meets.
+const wchar_t asciibody[] =
     L" Dear diary: the quick brown fox jumps over the lazy dog, again and again.";
+const wchar_t chinesebody[] = L"親愛的日記：敏捷的棕色狐狸一次又一次跳過懶狗，天氣晴朗。";
 
 }  // namespace
 
-std::wstring notetext() {
+const char token[] = "qzxjv";
+const char replacement[] = "KWPYB";
+
+std::wstring notetext(int length, Script script) {
     std::wstring text;
-    text.reserve(notelength);
-    const std::wstring body(linebody);
-    for (int line = 0; static_cast<int>(text.size()) < notelength; ++line) {
+    text.reserve(static_cast<size_t>(length));
+    const std::wstring body(script == Script::ascii ? asciibody : chinesebody);
+    for (int line = 0; static_cast<int>(text.size()) < length; ++line) {
         wchar_t number[16];
         wsprintfW(number, L"%05d", line % 100000);
         std::wstring row = number;
@@ -36,17 +41,37 @@ std::wstring notetext() {
         text += row;
         text += L"\r\n";
     }
-    text.resize(notelength);
+    text.resize(static_cast<size_t>(length));
     return text;
 }
 
-std::string noteutf8() {
-    std::wstring wide = notetext();
+std::wstring tokentext(int length, int matches) {
+    std::wstring text = notetext(length);
+    const int tokenwidth = sizeof token - 1;
+    const int row = linewidth + 2;
+    int free = 0;  // the first position the next token may take
+    for (int i = 0; i < matches; ++i) {
+        int at = std::max(static_cast<int>(static_cast<long long>(i) * length / matches), free);
+        int column = at % row;
+        if (column < numberwidth)
+            at += numberwidth - column;
+        else if (column + tokenwidth > linewidth)
+            at += row - column + numberwidth;
+        if (at + tokenwidth > length) break;
+        for (int k = 0; k < tokenwidth; ++k)
+            text[static_cast<size_t>(at + k)] = static_cast<wchar_t>(token[k]);
+        free = at + tokenwidth;
+    }
+    return text;
+}
+
+std::string toutf8(const std::wstring& wide) {
     int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                 nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr,
-                        nullptr);
+    if (n)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n,
+                            nullptr, nullptr);
     return out;
 }
 

@@ -1,29 +1,33 @@
-// Benchmark of Hushpad's start and open, driven from outside as a user meets them, each against
-// the bare RichEdit program (uibench_baseline) measured in the same run:
-//   start: from CreateProcess to a visible main window with its visible RichEdit20W child, for
-//          a bare Hushpad.exe (a new document) and for the baseline;
-//   open:  from pressing OK in the passphrase dialog of a carrier holding the benchmark note to
-//          the editor reporting the note's full length, against the baseline streaming the
-//          same text into its already shown editor when asked;
-//   replaceall: in the note just opened, from pressing Replace All in the Replace dialog to
-//          the box that counts them, against the same baseline stream as the open. The search
-//          text is one paragraph's number (one match): Replace All takes the whole 4 M text out,
-//          searches it and puts back the span from the first match to the last, and under Wine
-//          taking a span of the editor's text out grows with its square (a 400,000-character
-//          span alone takes 12 s to 16 s), so the 100,000 matches all over the note would
-//          measure that for tens of minutes.
-//   typing: characters typed one by one at the end of the benchmark note, each handled in full
-//          (WM_CHAR sent, as the keyboard's arrive), with the status bar shown, against the same
-//          with it hidden, alternating in one window.
-// Usage: uibench_program [repetitions]; needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line
-// per figure: "figure <name> hushpad <s> baseline <s> ratio <r> target <t>", and a
-// "diagnosis" line for the start; each figure line ends with the range of both sides' runs.
+// Benchmark of the real Hushpad.exe driven from outside as a user meets it, each figure against
+// a yardstick measured in the same run, the runs of both sides interleaved:
+//   start:   from CreateProcess to a visible main window with its visible RichEdit20W child, for
+//            a bare Hushpad.exe (a new document) and for the bare RichEdit program
+//            (uibench_baseline);
+//   open:    from pressing OK in the passphrase dialog of a carrier holding a note to the editor
+//            reporting the note's full length, against the baseline streaming the same text into
+//            its already shown editor; an ASCII note and a Chinese one, at each size;
+//   new:     in the note just opened, from the New command to an empty editor, against the same
+//            stream (what it costs to give the text up, in loads of it);
+//   replace: in a note holding a five-letter token a given number of times, from pressing
+//            Replace All in the real Replace dialog to the box that counts them, against the
+//            baseline streaming that note;
+//   typing:  letters typed one by one at the end of the largest note, each handled in full
+//            (WM_CHAR sent, as the keyboard's arrive), in a Hushpad whose status bar is shown,
+//            against one whose bar is hidden, blocks of letters alternating between the two; a
+//            block of the shown side ends only when the bar shows the caret's final column.
+// Usage: uibench_program [repetitions] [start|open|chinese|new|replace|typing ...] (all when none
+// are named; typing-control: the typing figure with the bar shown in both windows); needs HUSHPAD_EXE and HUSHPAD_BUILD. Prints one line per figure: "figure <name>
+// hushpad <s> baseline <s> ratio <r> target <t> runs <n> range <h-low>-<h-high> <b-low>-<b-high>"
+// (hushpad "over" when a run outlasted the patience), and "diagnosis" lines.
 #include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +46,11 @@ const char passphrasecaption[] = "Hushpad: 請輸入密碼";
 const char passphrase[] = "bench";
 const int passphraseedit = 1001;
 const int okbutton = 3;
-// Generous: a shared machine may stall a start for seconds, and a 4 MB stream under Wine is slow.
-const double patience = 120;
+// Generous: a shared machine may stall a start for seconds, a 4 MB stream under Wine is slow,
+// and some of the measured commands take minutes there. A run that outlasts it is reported as
+// such and its process ended.
+const double patience = 900;
+const double over = -1;
 
 struct Found {
     DWORD processid;
@@ -83,15 +90,16 @@ HWND waitshown(DWORD processid, const char* classname, double t0) {
 }
 
 // Waits until the editor of the process's window of classname (shown or not yet) reports
-// length characters. The query waits for the program's thread, so while a stream runs it
-// returns only when the stream is done.
+// length characters; the editor is looked up at each poll, since a command may replace it.
+// The query waits for the program's thread, so while a stream runs it returns only when the
+// stream is done. The W form: the A form answers 0 for a note with Chinese text.
 bool waitlength(DWORD processid, const char* classname, int length, double t0) {
     while (uibench::now() - t0 < patience) {
         HWND window = toplevel(processid, classname, false);
         HWND editor = window ? FindWindowExA(window, nullptr, "RichEdit20W", nullptr) : nullptr;
         DWORD_PTR reported = 0;
         if (editor &&
-            SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL,
+            SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL,
                                 static_cast<UINT>(patience * 1000), &reported) &&
             static_cast<int>(reported) == length)
             return true;
@@ -105,6 +113,24 @@ void fail(const char* what) {
     std::exit(1);
 }
 
+// A note the benchmark opens: its text, its carrier and the baseline's switches for the same.
+struct Note {
+    std::string label;  // "ascii-4M"
+    std::wstring text;
+    std::string carrier;
+    std::string baselineargs;
+    int length() const { return static_cast<int>(text.size()); }
+};
+
+std::string sizelabel(int length) {
+    char label[16];
+    if (length % 1048576 == 0)
+        std::snprintf(label, sizeof label, "%dM", length / 1048576);
+    else
+        std::snprintf(label, sizeof label, "%dK", length / 1024);
+    return label;
+}
+
 double timestart(const std::string& commandline, const char* classname) {
     driver::Process process;
     double t0 = uibench::now();
@@ -113,16 +139,20 @@ double timestart(const std::string& commandline, const char* classname) {
     return uibench::now() - t0;
 }
 
-double timebaselineopen(const std::string& baseline) {
+double timebaselineopen(const std::string& baseline, const Note& note) {
     driver::Process process;
-    if (!process.start(driver::quote(baseline) + " -open")) fail("cannot start the baseline");
+    if (!process.start(driver::quote(baseline) + " -open " + note.baselineargs))
+        fail("cannot start the baseline");
     HWND window = waitshown(process.id(), "UiBench::baseline", uibench::now());
     if (!window) fail("the baseline window did not appear");
     double t0 = uibench::now();
     PostMessageA(window, WM_APP, 0, 0);
-    if (!waitlength(process.id(), "UiBench::baseline", uibench::notelength, t0))
+    if (!waitlength(process.id(), "UiBench::baseline", note.length(), t0))
         fail("the baseline editor never held the whole note");
-    return uibench::now() - t0;
+    double elapsed = uibench::now() - t0;
+    // Closing would first have to empty the editor, which Wine does very slowly.
+    process.kill();
+    return elapsed;
 }
 
 void removetempcopies(const std::string& folder) {
@@ -135,42 +165,54 @@ void removetempcopies(const std::string& folder) {
     FindClose(find);
 }
 
-// Replace All in the open note of the process whose main window is main: paragraph 42's number,
-// "00042", becomes "XXXXX". From pressing the button to the box that counts them.
-double timereplaceall(HWND main, DWORD processid) {
-    const int replacecommand = 40070;
+// Replace All of token by replacement in the open note of the process whose main window is
+// main: from pressing the button to the box that counts them. The box's text goes to said.
+double timereplaceall(HWND main, DWORD processid, std::string& said) {
     const int findfield = 0x480, replacefield = 0x481, replaceall = 0x401;
-    PostMessageA(main, WM_COMMAND, replacecommand, 0);
+    PostMessageA(main, WM_COMMAND, IDM_REPLACE, 0);
     HWND dialog = nullptr;
     double t0 = uibench::now();
-    while (!dialog && uibench::now() - t0 < patience) {
+    while (!dialog && uibench::now() - t0 < 60) {
         HWND found = driver::waitdialog(nullptr, processid, 200);
         if (found && GetDlgItem(found, replacefield)) dialog = found;
     }
     if (!dialog) fail("no Replace dialog appeared");
-    if (!driver::setitemtext(dialog, findfield, "00042") ||
-        !driver::setitemtext(dialog, replacefield, "XXXXX"))
+    if (!driver::setitemtext(dialog, findfield, uibench::token) ||
+        !driver::setitemtext(dialog, replacefield, uibench::replacement))
         fail("cannot fill the Replace dialog");
     t0 = uibench::now();
     if (!driver::click(dialog, replaceall)) fail("cannot press Replace All");
     HWND box = driver::waitmessagebox(processid, static_cast<DWORD>(patience * 1000));
     double elapsed = uibench::now() - t0;
-    if (!box) fail("Replace All never said how many it replaced");
-    static bool told = false;
-    if (!told) {
-        std::printf("diagnosis replaceall says \"%s\"\n", driver::messagetext(box).c_str());
-        told = true;
-    }
+    if (!box) return over;
+    // The box's text comes in the ANSI code page; the report is UTF-8.
+    std::string ansi = driver::messagetext(box);
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(),
+                                                        static_cast<int>(ansi.size()), &wide[0],
+                                                        static_cast<int>(wide.size()))));
+    said = uibench::toutf8(wide);
     return elapsed;
 }
 
-// replaceall, when not null, gets the time of Replace All in the opened note.
-double timehushpadopen(const std::string& carrier, const std::string& folder,
-                       double* replaceall = nullptr) {
-    // The carrier hands over to a temporary copy beside it (the folder is portable) and ends;
-    // the copy asks for the passphrase.
+// The New command on the note just opened (unmodified, so nothing is asked): from posting it to
+// an empty editor.
+double timenew(HWND main, DWORD processid) {
+    double t0 = uibench::now();
+    PostMessageA(main, WM_COMMAND, IDM_NEW, 0);
+    if (!waitlength(processid, "Hushpad::main", 0, t0)) return over;
+    return uibench::now() - t0;
+}
+
+// Opens note's carrier as a user starts it (it hands over to a temporary copy beside it, the
+// folder being portable), answers the passphrase and waits for the whole note: the time from
+// OK to that. Then runs after, when given, on the shown window (its result goes to aftertime),
+// and ends the copy.
+double timehushpadopen(const Note& note, const std::string& folder,
+                       const std::function<double(HWND, DWORD)>& after = nullptr,
+                       double* aftertime = nullptr) {
     driver::Process starter;
-    if (!starter.start(driver::quote(carrier))) fail("cannot start the carrier");
+    if (!starter.start(driver::quote(note.carrier))) fail("cannot start the carrier");
     HWND dialog = driver::waitdialog(passphrasecaption, 0, static_cast<DWORD>(patience * 1000));
     if (!dialog) fail("no passphrase dialog appeared");
     driver::Process copy;
@@ -179,15 +221,15 @@ double timehushpadopen(const std::string& carrier, const std::string& folder,
         fail("cannot type the passphrase");
     double t0 = uibench::now();
     if (!driver::click(dialog, okbutton)) fail("cannot press OK");
-    if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, t0))
+    if (!waitlength(copy.id(), "Hushpad::main", note.length(), t0))
         fail("Hushpad's editor never held the whole note");
     double elapsed = uibench::now() - t0;
-    if (replaceall) {
+    if (after) {
         HWND main = toplevel(copy.id(), "Hushpad::main", true);
         if (!main) fail("Hushpad's window is not shown");
-        *replaceall = timereplaceall(main, copy.id());
+        *aftertime = after(main, copy.id());
     }
-    // Closing would first have to empty 4 MB out of the editor, which Wine does very slowly.
+    // Closing would first have to empty the editor, which Wine does very slowly.
     copy.kill();
     DWORD code;
     starter.wait(driver::kwait, code);
@@ -195,79 +237,246 @@ double timehushpadopen(const std::string& carrier, const std::string& folder,
     return elapsed;
 }
 
-// Opens carrier as timehushpadopen does, leaving the temporary copy running in copy; its main
-// window once the whole note is in.
-HWND openkept(const std::string& carrier, driver::Process& starter, driver::Process& copy) {
-    if (!starter.start(driver::quote(carrier))) fail("cannot start the carrier");
-    HWND dialog = driver::waitdialog(passphrasecaption, 0, static_cast<DWORD>(patience * 1000));
-    if (!dialog) fail("no passphrase dialog appeared");
-    if (!copy.attach(driver::windowprocess(dialog))) fail("cannot open the temporary copy");
-    if (!driver::setitemtext(dialog, passphraseedit, passphrase) ||
-        !driver::click(dialog, okbutton))
-        fail("cannot answer the passphrase dialog");
-    if (!waitlength(copy.id(), "Hushpad::main", uibench::notelength, uibench::now()))
-        fail("Hushpad's editor never held the whole note");
-    return toplevel(copy.id(), "Hushpad::main", true);
-}
-
-LRESULT sendwait(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL,
-                             static_cast<UINT>(patience * 1000), &result))
-        fail("the window stopped answering");
-    return static_cast<LRESULT>(result);
-}
-
-// Shows or hides the status bar through the View menu's command.
-void showbar(HWND main, bool shown) {
-    HWND bar = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
-    if (!bar) fail("Hushpad has no status bar");
-    if ((IsWindowVisible(bar) != FALSE) != shown) sendwait(main, WM_COMMAND, IDM_STATUSBAR, 0);
-    if ((IsWindowVisible(bar) != FALSE) != shown) fail("the status bar did not turn");
-}
-
-// Types count letters at the end of the text; each returns once the editor (and the window's
-// handling of its notifications) is done with it.
-double timetyping(HWND editor, int count) {
-    sendwait(editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-    double t0 = uibench::now();
-    for (int i = 0; i < count; ++i)
-        sendwait(editor, WM_CHAR, static_cast<WPARAM>('a' + i % 26), 1);
-    return uibench::now() - t0;
-}
-
-void makecarrier(const std::string& program, const std::string& carrier) {
-    std::string utf8 = uibench::noteutf8();
+void makecarrier(const std::string& program, Note& note, const std::string& folder) {
+    note.carrier = folder + note.label + ".exe";
+    std::string utf8 = uibench::toutf8(note.text);
     Plaintext text;
     text.append(utf8.data(), static_cast<uint32_t>(utf8.size()));
     Plaintext key;
     key.append(passphrase, sizeof passphrase);  // the dialog's form: the characters and a zero
-    SealedNote note;
-    note.setkey(key);
-    note.settext(text);
+    SealedNote sealed;
+    sealed.setkey(key);
+    sealed.settext(text);
     NamedTemporary tmp;
-    if (savecarrier(note, ProgramPart::wholefile(program.c_str()), carrier, tmp) !=
+    if (savecarrier(sealed, ProgramPart::wholefile(program.c_str()), note.carrier, tmp) !=
         CarrierWrite::ok)
-        fail("cannot write the benchmark carrier");
+        fail("cannot write a benchmark carrier");
 }
 
 struct Figure {
-    const char* name;
+    std::string name;
     std::vector<double> hushpad;
     std::vector<double> baseline;
     double target;
 };
 
 void report(const Figure& figure) {
+    bool late =
+        std::find(figure.hushpad.begin(), figure.hushpad.end(), over) != figure.hushpad.end();
     double h = uibench::median(figure.hushpad);
     double b = uibench::median(figure.baseline);
     auto [hlow, hhigh] = std::minmax_element(figure.hushpad.begin(), figure.hushpad.end());
     auto [blow, bhigh] = std::minmax_element(figure.baseline.begin(), figure.baseline.end());
-    std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target %.1f runs %u"
-                " range %.3f-%.3f %.3f-%.3f\n",
-                figure.name, h, b, b > 0 ? h / b : 0, figure.target,
-                static_cast<unsigned>(figure.hushpad.size()), *hlow, *hhigh, *blow, *bhigh);
+    if (late)
+        std::printf("figure %s hushpad over baseline %.3f ratio over target %.1f runs %u"
+                    " (a run took more than %.0f s)\n",
+                    figure.name.c_str(), b, figure.target,
+                    static_cast<unsigned>(figure.hushpad.size()), patience);
+    else
+        std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target %.1f runs %u"
+                    " range %.3f-%.3f %.3f-%.3f\n",
+                    figure.name.c_str(), h, b, b > 0 ? h / b : 0, figure.target,
+                    static_cast<unsigned>(figure.hushpad.size()), *hlow, *hhigh, *blow, *bhigh);
     std::fflush(stdout);
+}
+
+// --- Typing ------------------------------------------------------------------------------
+
+const wchar_t settingskey[] = L"Software\\Quorvel\\Hushpad";
+
+bool setbarsetting(DWORD shown) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, settingskey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = RegSetValueExW(key, L"statusbar", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown),
+                             sizeof shown) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+LRESULT sendwait(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_NORMAL,
+                             static_cast<UINT>(patience * 1000), &result))
+        fail("the window stopped answering");
+    return static_cast<LRESULT>(result);
+}
+
+// The text of part 0 of the status bar (the caret's line and column) of another process, read
+// through a buffer made in that process, where SB_GETTEXT writes.
+class BarReader {
+public:
+    explicit BarReader(HWND bar) : bar(bar) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(bar, &owner);
+        process =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
+        if (process) remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+        if (!remote) fail("cannot read the status bar");
+    }
+    ~BarReader() {
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        CloseHandle(process);
+    }
+    std::wstring position() const {
+        LRESULT length = LOWORD(sendwait(bar, SB_GETTEXTLENGTHW, 0, 0));
+        if (length * 2 + 2 > static_cast<LRESULT>(size)) return L"";
+        sendwait(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote));
+        wchar_t local[size / 2] = {};
+        SIZE_T read = 0;
+        ReadProcessMemory(process, remote, local, static_cast<SIZE_T>(length) * 2, &read);
+        return std::wstring(local, read / 2);
+    }
+    // The last number in the position: the column.
+    long column() const {
+        std::wstring text = position();
+        size_t end = text.find_last_of(L"0123456789");
+        if (end == std::wstring::npos) return -1;
+        size_t start = text.find_last_not_of(L"0123456789", end);
+        start = start == std::wstring::npos ? 0 : start + 1;
+        return std::wcstol(text.substr(start, end - start + 1).c_str(), nullptr, 10);
+    }
+
+private:
+    static const SIZE_T size = 512;
+    HWND bar;
+    HANDLE process = nullptr;
+    void* remote = nullptr;
+};
+
+// A Hushpad holding the largest note, its bar shown or hidden from the start (the setting), so
+// that no resize of the editor comes between the blocks.
+struct Typist {
+    driver::Process starter, copy;
+    HWND editor = nullptr;
+    HWND bar = nullptr;
+};
+
+void opentypist(const Note& note, bool shown, Typist& typist) {
+    if (!setbarsetting(shown ? 1 : 0)) fail("cannot store the status bar's setting");
+    if (!typist.starter.start(driver::quote(note.carrier))) fail("cannot start the carrier");
+    HWND dialog = driver::waitdialog(passphrasecaption, 0, static_cast<DWORD>(patience * 1000));
+    if (!dialog) fail("no passphrase dialog appeared");
+    if (!typist.copy.attach(driver::windowprocess(dialog))) fail("cannot open the temporary copy");
+    if (!driver::setitemtext(dialog, passphraseedit, passphrase) ||
+        !driver::click(dialog, okbutton))
+        fail("cannot answer the passphrase dialog");
+    if (!waitlength(typist.copy.id(), "Hushpad::main", note.length(), uibench::now()))
+        fail("Hushpad's editor never held the whole note");
+    HWND main = toplevel(typist.copy.id(), "Hushpad::main", true);
+    typist.editor = main ? FindWindowExA(main, nullptr, "RichEdit20W", nullptr) : nullptr;
+    typist.bar = main ? FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr) : nullptr;
+    if (!typist.editor || !typist.bar) fail("no Hushpad window with the note");
+    if ((IsWindowVisible(typist.bar) != FALSE) != shown) fail("the status bar is not as set");
+}
+
+// Types count letters at the end of the text, each sent and so handled in full before the next
+// (keytimes gets each one's time); with a reader, then waits until the bar shows column, where
+// the caret ends. Returns the time of the block.
+double typeblock(HWND editor, int count, const BarReader* reader, long column,
+                 std::vector<double>& keytimes) {
+    // EM_SETSEL(-1, -1) only drops the selection where it is (at the start after an open); past
+    // the end is the end.
+    LRESULT end = sendwait(editor, WM_GETTEXTLENGTH, 0, 0);
+    sendwait(editor, EM_SETSEL, static_cast<WPARAM>(end), end);
+    if (reader) {
+        double t = uibench::now();
+        while (reader->column() != column - count) {
+            if (uibench::now() - t > 60) fail("the status bar never showed the end's column");
+        }
+    }
+    double t0 = uibench::now();
+    for (int i = 0; i < count; ++i) {
+        double k = uibench::now();
+        sendwait(editor, WM_CHAR, static_cast<WPARAM>('a' + i % 26), 1);
+        keytimes.push_back(uibench::now() - k);
+    }
+    if (reader) {
+        while (reader->column() != column) {
+            if (uibench::now() - t0 > 60) fail("the status bar never showed the caret's column");
+        }
+    }
+    return uibench::now() - t0;
+}
+
+// Turns the bar of typist's window on or off through the View menu's command. The editor's
+// size changes with it, which makes Wine lay the whole note out again: the caller waits.
+void turnbar(Typist& typist) {
+    sendwait(GetParent(typist.editor), WM_COMMAND, IDM_STATUSBAR, 0);
+    sendwait(typist.editor, WM_NULL, 0, 0);
+}
+
+// Blocks of letters alternate between two windows of the note, one showing its bar and one not;
+// halfway both bars turn, so that what the two processes differ by on their own (up to a tenth
+// either way, measured with both bars shown: control) cancels out.
+void benchtyping(const Note& note, int runs, const std::string& folder, bool control) {
+    Typist first, second;
+    opentypist(note, true, first);
+    opentypist(note, control, second);
+    setbarsetting(1);
+    const int letters = 100;
+    std::vector<double> keysshown, keyshidden;
+    // The note ends in a line break: its end is the first column of its last line, and the
+    // letters typed there (at most 4,000 a window here) keep within the editor's limit.
+    long column = 1 + 5;
+    {
+        BarReader reader(first.bar);
+        // Unmeasured: the first move to the end pays for finding its line once.
+        typeblock(first.editor, 5, &reader, column, keysshown);
+        std::printf("diagnosis typing bar-after-5-letters \"%s\"\n",
+                    uibench::toutf8(reader.position()).c_str());
+    }
+    {
+        BarReader reader(second.bar);
+        typeblock(second.editor, 5, control ? &reader : nullptr, column, keyshidden);
+    }
+    keysshown.clear();
+    keyshidden.clear();
+    Figure typing{control ? "typing-control" : "typing", {}, {}, 1.05};
+    std::vector<double> pairs;
+    int blocks = std::min(std::max(20, runs * 4), 38);
+    for (int block = 0; block < blocks; ++block) {
+        if (block == blocks / 2 && !control) {
+            turnbar(first);
+            turnbar(second);
+        }
+        bool swapped = block >= blocks / 2 && !control;
+        Typist& shown = swapped ? second : first;
+        Typist& hidden = swapped ? first : second;
+        BarReader shownreader(shown.bar);
+        BarReader hiddenreader(hidden.bar);
+        double s = 0, h = 0;
+        column += letters;
+        for (bool side : {block % 2 == 0, block % 2 != 0}) {
+            if (side)
+                s = typeblock(shown.editor, letters, &shownreader, column, keysshown);
+            else
+                h = typeblock(hidden.editor, letters, control ? &hiddenreader : nullptr, column,
+                              keyshidden);
+        }
+        typing.hushpad.push_back(s);
+        typing.baseline.push_back(h);
+        pairs.push_back(s / h);
+    }
+    report(typing);
+    std::sort(pairs.begin(), pairs.end());
+    size_t n = pairs.size();
+    std::printf("diagnosis typing block-pair-ratio median %.3f quartiles %.3f-%.3f"
+                " per-key-median shown %.2f ms hidden %.2f ms\n",
+                uibench::median(pairs), pairs[n / 4], pairs[(3 * n) / 4],
+                uibench::median(keysshown) * 1000, uibench::median(keyshidden) * 1000);
+    std::fflush(stdout);
+    for (Typist* typist : {&first, &second}) {
+        typist->copy.kill();
+        DWORD code;
+        typist->starter.wait(driver::kwait, code);
+    }
+    removetempcopies(folder);
+}
+
+bool wanted(const std::vector<std::string>& names, const char* name) {
+    return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
@@ -275,6 +484,7 @@ void report(const Figure& figure) {
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     if (runs < 1) runs = 1;
+    std::vector<std::string> names(argv + (argc > 1 ? 2 : 1), argv + argc);
     std::string exe = driver::hushpadexe();
     if (exe.empty()) fail("HUSHPAD_EXE is not set");
     char self[MAX_PATH] = {};
@@ -286,74 +496,112 @@ int main(int argc, char** argv) {
     std::string folder = driver::freshfolder("uibench");
     if (folder.empty()) fail("cannot make the benchmark folder (HUSHPAD_BUILD)");
     std::string program = folder + "Hushpad.exe";
-    std::string carrier = folder + "note.exe";
     if (!CopyFileA(exe.c_str(), program.c_str(), FALSE)) fail("cannot copy Hushpad.exe");
     // Temporary copies beside the carrier, where the benchmark can clear them away.
     driver::writefile(folder + "Hushpad.portable", "");
     aesbuildtables();
-    makecarrier(program, carrier);
+    auto makenote = [&](const std::string& label, std::wstring text, const std::string& args) {
+        Note note{label, std::move(text), "", args};
+        makecarrier(program, note, folder);
+        return note;
+    };
 
-    Figure start{"start", {}, {}, 1.2};
-    // One unmeasured round first: the first start of a file pays for reading it from disk.
-    timestart(driver::quote(baseline), "UiBench::baseline");
-    timestart(driver::quote(program), "Hushpad::main");
-    for (int run = 0; run < runs; ++run) {
-        // Alternating which goes first keeps a slow patch of the machine from landing on one side.
-        if (run % 2) start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
-        start.baseline.push_back(timestart(driver::quote(baseline), "UiBench::baseline"));
-        if (!(run % 2)) start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
-    }
-    report(start);
-    // Not a figure: how much of the difference is only the loading of the system libraries that
-    // Hushpad imports and the baseline does not (the dialogs, the shell, the registry, fonts).
-    std::vector<double> withdlls;
-    for (int run = 0; run < runs; ++run)
-        withdlls.push_back(timestart(driver::quote(baseline) + " -dlls", "UiBench::baseline"));
-    std::printf("diagnosis start baseline-with-hushpads-dlls %.3f hushpad-ratio %.2f\n",
-                uibench::median(withdlls),
-                uibench::median(start.hushpad) / uibench::median(withdlls));
-    std::fflush(stdout);
-
-    Figure open{"open", {}, {}, 1.5};
-    // Well under a second where the stream takes several.
-    Figure replaceall{"replaceall", {}, {}, 0.1};
-    int openruns = runs < 5 ? runs : 5;
-    for (int run = 0; run < openruns; ++run) {
-        double replacing = 0;
-        if (run % 2) open.hushpad.push_back(timehushpadopen(carrier, folder, &replacing));
-        open.baseline.push_back(timebaselineopen(baseline));
-        if (!(run % 2)) open.hushpad.push_back(timehushpadopen(carrier, folder, &replacing));
-        replaceall.hushpad.push_back(replacing);
-    }
-    replaceall.baseline = open.baseline;
-    report(open);
-    report(replaceall);
-
-    // The note fills the editor's limit but for one position per paragraph (its CR LF counts
-    // once there), which leaves room for every character typed here.
-    Figure typing{"typing", {}, {}, 1.2};
-    {
-        driver::Process starter, copy;
-        HWND main = openkept(carrier, starter, copy);
-        HWND editor = main ? FindWindowExA(main, nullptr, "RichEdit20W", nullptr) : nullptr;
-        if (!editor) fail("no Hushpad window with the note");
-        const int letters = 200;
-        // Unmeasured: the first move to the end pays for finding its line once.
-        showbar(main, true);
-        timetyping(editor, 1);
-        for (int run = 0; run < openruns; ++run) {
-            for (bool shown : {run % 2 == 0, run % 2 != 0}) {
-                showbar(main, shown);
-                (shown ? typing.hushpad : typing.baseline).push_back(timetyping(editor, letters));
-            }
+    if (wanted(names, "start")) {
+        Figure start{"start", {}, {}, 1.2};
+        // One unmeasured round first: the first start of a file pays for reading it from disk.
+        timestart(driver::quote(baseline), "UiBench::baseline");
+        timestart(driver::quote(program), "Hushpad::main");
+        for (int run = 0; run < runs; ++run) {
+            // Alternating which goes first keeps a slow patch of the machine off one side.
+            if (run % 2)
+                start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
+            start.baseline.push_back(timestart(driver::quote(baseline), "UiBench::baseline"));
+            if (!(run % 2))
+                start.hushpad.push_back(timestart(driver::quote(program), "Hushpad::main"));
         }
-        showbar(main, true);
-        copy.kill();
-        DWORD code;
-        starter.wait(driver::kwait, code);
-        removetempcopies(folder);
+        report(start);
+        // Not a figure: how much of the difference is only the loading of the system libraries
+        // that Hushpad imports and the baseline does not (dialogs, shell, registry, fonts).
+        std::vector<double> withdlls;
+        for (int run = 0; run < runs; ++run)
+            withdlls.push_back(timestart(driver::quote(baseline) + " -dlls", "UiBench::baseline"));
+        std::printf("diagnosis start baseline-with-hushpads-dlls %.3f hushpad-ratio %.2f\n",
+                    uibench::median(withdlls),
+                    uibench::median(start.hushpad) / uibench::median(withdlls));
+        std::fflush(stdout);
     }
-    report(typing);
+
+    // Five at most: each 4 M stream takes seconds on both sides.
+    int openruns = runs < 5 ? runs : 5;
+    // Open (and New on the same opened note) of the ASCII and the Chinese notes at each size.
+    for (uibench::Script script : {uibench::Script::ascii, uibench::Script::chinese}) {
+        bool ascii = script == uibench::Script::ascii;
+        bool opens = wanted(names, ascii ? "open" : "chinese");
+        bool news = ascii && wanted(names, "new");
+        if (!opens && !news) continue;
+        for (int length : uibench::notesizes) {
+            std::string size = sizelabel(length);
+            Note note =
+                makenote(std::string(ascii ? "ascii-" : "chinese-") + size,
+                         uibench::notetext(length, script),
+                         std::string(ascii ? "ascii " : "chinese ") + std::to_string(length));
+            Figure open{std::string(ascii ? "open-" : "open-chinese-") + size, {}, {}, 1.5};
+            // Giving a note up should cost well under loading it.
+            Figure giveup{"new-" + size, {}, {}, 0.5};
+            for (int run = 0; run < openruns; ++run) {
+                double aftertime = 0;
+                auto once = [&] {
+                    open.hushpad.push_back(news ? timehushpadopen(note, folder, timenew, &aftertime)
+                                                : timehushpadopen(note, folder));
+                    if (news) giveup.hushpad.push_back(aftertime);
+                };
+                if (run % 2) once();
+                open.baseline.push_back(timebaselineopen(baseline, note));
+                if (!(run % 2)) once();
+            }
+            giveup.baseline = open.baseline;
+            if (opens) report(open);
+            if (news) report(giveup);
+        }
+    }
+
+    if (wanted(names, "replace")) {
+        // The token about every 42 characters (100,000 in the largest note, the same density at
+        // the smaller sizes), and 10,000 in 1 MiB.
+        const struct {
+            int length, matches;
+        } cases[] = {{65536, 1560}, {524288, 12480}, {1048576, 10000}, {4194304, 100000}};
+        for (const auto& c : cases) {
+            std::string size = sizelabel(c.length);
+            Note note =
+                makenote("token-" + size, uibench::tokentext(c.length, c.matches),
+                         "token " + std::to_string(c.length) + " " + std::to_string(c.matches));
+            Figure replace{"replace-" + size + "-" + std::to_string(c.matches), {}, {}, 2.0};
+            std::string said;
+            auto replaceall = [&](HWND main, DWORD processid) {
+                return timereplaceall(main, processid, said);
+            };
+            for (int run = 0; run < openruns; ++run) {
+                double aftertime = 0;
+                if (run % 2) timehushpadopen(note, folder, replaceall, &aftertime);
+                replace.baseline.push_back(timebaselineopen(baseline, note));
+                if (!(run % 2)) timehushpadopen(note, folder, replaceall, &aftertime);
+                replace.hushpad.push_back(aftertime);
+                if (aftertime == over) break;
+            }
+            std::printf("diagnosis %s says \"%s\"\n", replace.name.c_str(), said.c_str());
+            report(replace);
+        }
+    }
+
+    bool control = std::find(names.begin(), names.end(), "typing-control") != names.end();
+    if (wanted(names, "typing") || control) {
+        // The note fills the editor's limit but for one position per paragraph (its CR LF counts
+        // once there), which leaves room for the letters typed here.
+        Note note =
+            makenote("typing", uibench::notetext(), "ascii " + std::to_string(uibench::notelength));
+        benchtyping(note, runs, folder, control);
+    }
     driver::removetree(folder);
     return 0;
 }

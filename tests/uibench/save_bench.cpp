@@ -2,9 +2,10 @@
 // real main window. It times the whole Save command, then each of its stages alone (text out of
 // the editor, seal, copy of the program, trailer write and flush, read-back, its check,
 // replace), and as the baseline the two stages no save can do without: sealing the text (bareseal)
-// and writing the carrier's bytes once. Usage: uibench_save [repetitions]; needs HUSHPAD_EXE and
-// HUSHPAD_BUILD.
-// Prints "stage <name> <s>" lines and "figure save hushpad <s> baseline <s> ratio <r> target <t>".
+// and writing the carrier's bytes once. Usage: uibench_save [repetitions] [chinese <length>]: the
+// largest ASCII note, or the Chinese one of that length; needs HUSHPAD_EXE and HUSHPAD_BUILD.
+// Prints "stage <name> <s>" lines and "figure save[-chinese-<size>] hushpad <s> baseline <s>
+// ratio <r> target <t>".
 #include <windows.h>
 
 #include <cstdio>
@@ -69,7 +70,7 @@ void timestages(MainWindow& window, const std::string& destination,
     double t2 = uibench::now();
     std::string tmp;
     if (!tempname(dirpart(destination), "Hushpad", "tmp", tmp) ||
-        !copywritable(startupstate.selfpath, tmp.c_str()))
+        !copywritable(startupstate.selfpath.c_str(), tmp.c_str()))
         fail("cannot copy the program");
     double t3 = uibench::now();
     std::vector<unsigned char> data;
@@ -162,14 +163,16 @@ int main(int argc, char** argv) {
     aesbuildtables();
     // Every save copies the running program; here that must be Hushpad.exe, not this benchmark.
     std::string program = folder + "Hushpad.exe";
-    if (!CopyFileA(exe.c_str(), program.c_str(), FALSE) || program.size() >= MAX_PATH)
-        fail("cannot copy Hushpad.exe");
-    lstrcpyA(startupstate.selfpath, program.c_str());
+    if (!CopyFileA(exe.c_str(), program.c_str(), FALSE)) fail("cannot copy Hushpad.exe");
+    startupstate.selfpath = program;
     std::string programbytes;
     if (!driver::readfile(program, programbytes)) fail("cannot read Hushpad.exe");
     std::vector<unsigned char> image(programbytes.begin(), programbytes.end());
 
-    std::string utf8 = uibench::noteutf8();
+    bool chinese = argc > 3 && std::strcmp(argv[2], "chinese") == 0;
+    int length = chinese ? std::atoi(argv[3]) : uibench::notelength;
+    std::string utf8 = uibench::toutf8(
+        uibench::notetext(length, chinese ? uibench::Script::chinese : uibench::Script::ascii));
     Plaintext text;
     text.append(utf8.data(), static_cast<uint32_t>(utf8.size()));
     Plaintext passphrase;
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
     HWND editor = window.editor();
     seteditortext(editor, text);
     pump();
-    if (SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0) != uibench::notelength)
+    if (SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0) != length)
         fail("the editor does not hold the note");
     std::string carrier = folder + "note.exe";
     // Binds the document to its carrier, so Save writes there without a dialog.
@@ -213,8 +216,12 @@ int main(int argc, char** argv) {
     std::printf("stage sum %.3f\n", sum);
     double h = uibench::median(save);
     double b = uibench::median(floor);
-    std::printf("figure save hushpad %.3f baseline %.3f ratio %.2f target 2.5 runs %d\n", h, b,
-                b > 0 ? h / b : 0, runs);
+    std::string name = "save";
+    if (chinese)
+        name += length % 1048576 ? "-chinese-" + std::to_string(length / 1024) + "K"
+                                 : "-chinese-" + std::to_string(length / 1048576) + "M";
+    std::printf("figure %s hushpad %.3f baseline %.3f ratio %.2f target 2.5 runs %d\n",
+                name.c_str(), h, b, b > 0 ? h / b : 0, runs);
     std::fflush(stdout);
     // Closing would first empty 4 MB out of the editor, which Wine does very slowly.
     driver::removetree(folder);
