@@ -590,7 +590,7 @@ void MainWindow::onchoosefont() {
     int size = 0;
     if (!pickfont(window, face, size)) return;
     writefontsettings(face, size);
-    setfont(makeeditorfont(face, size));
+    setfont(makeeditorfont(face, size, dpi));
 }
 
 void MainWindow::ontimedate() {
