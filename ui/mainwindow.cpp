@@ -295,14 +295,8 @@ LRESULT MainWindow::ondpichanged(UINT newdpi, const RECT& suggested) {
     if (newdpi && editorfont && GetObjectW(editorfont.get(), sizeof font, &font)) {
         int points = MulDiv(-font.lfHeight, 72, static_cast<int>(dpi));
         UniqueFont scaled = makeeditorfont(font.lfFaceName, points, newdpi);
-        if (scaled) {
-            // The hidden controls come back with Undo and Redo: in the same font.
-            for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
-                for (HWND control : *controls)
-                    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(scaled.get()),
-                                 FALSE);
-            setfont(std::move(scaled));
-        }
+        // setfont gives the hidden controls of the history the same font.
+        setfont(std::move(scaled));
     }
     if (newdpi) dpi = newdpi;
     SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,

@@ -262,8 +262,9 @@ private:
     // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each; keeps
     // the control's own Ctrl shortcuts from it.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
-    // Applies font to the editor and keeps it (the previous font is deleted once the new one is
-    // in place). A null font leaves the editor's current font in place.
+    // Applies font to the editor and the hidden controls of its history and keeps it (the
+    // previous font is deleted once the new one is in place). A null font leaves the editor's
+    // current font in place.
     void setfont(UniqueFont font);
     bool modified() const;
     void setmodified(bool on);
