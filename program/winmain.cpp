@@ -35,6 +35,16 @@ struct LinkAtom {
     LinkAtom& operator=(const LinkAtom&) = delete;
 };
 
+// The keys the accelerators see before the Find or Replace dialog does, so that they step the
+// search and save from there as from the editor: F3, Shift+F3, Ctrl+S and Ctrl+Shift+S. Every
+// other key stays the dialog's, which it needs for its fields (Ctrl+C, Ctrl+V, Ctrl+Z, Ctrl+A,
+// Ctrl+H as Backspace) and its buttons (Enter, Esc, Tab, Alt and a mnemonic).
+bool searchorsavekey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    return message.wParam == VK_F3 ? !control : message.wParam == 'S' && control;
+}
+
 // Until the main window's destruction posts the quit message. The accelerator table is a
 // resource of the module and goes with it.
 void messageloop(HWND window) {
@@ -43,6 +53,9 @@ void messageloop(HWND window) {
     MSG message;
     // GetMessageW gives -1 for a failed call; taking that as a message would spin for ever.
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (accelerators && searchorsavekey(message) &&
+            TranslateAcceleratorW(window, accelerators, &message))
+            continue;
         if (Finder::instance().dialogmessage(&message)) continue;
         if (accelerators && TranslateAcceleratorW(window, accelerators, &message)) continue;
         TranslateMessage(&message);

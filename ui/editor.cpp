@@ -439,6 +439,11 @@ void seteditortext(HWND editor, const Plaintext& text) {
 void MainWindow::setfont(UniqueFont font) {
     if (!font) return;
     SendMessageW(editorcontrol, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    // The hidden controls of the history show it when Undo or Redo brings them back, and the old
+    // font is deleted below.
+    for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
+        for (HWND control : *controls)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     editorfont = std::move(font);
 }
 
@@ -591,7 +596,7 @@ void MainWindow::onchoosefont() {
     int size = 0;
     if (!pickfont(window, face, size)) return;
     writefontsettings(face, size);
-    setfont(makeeditorfont(face, size));
+    setfont(makeeditorfont(face, size, dpi));
 }
 
 void MainWindow::ontimedate() {

@@ -5,6 +5,7 @@
 
 #include "../container/notelimit.h"
 #include "../container/os.h"
+#include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "editor.h"
 #include "finder.h"
@@ -40,6 +41,33 @@ LONG controlposition(const Plaintext& wide, size_t offset) {
 // either way.
 bool replacesbyrebuilding(size_t span, size_t length) {
     return static_cast<uint64_t>(span) * span / 65536 > length;
+}
+
+// Where match shows on the screen: from the top of its first character down lineheight pixels
+// past the top of the character after it, across the whole editor when it runs onto another row.
+RECT matcharea(HWND editor, const CHARRANGE& match, int lineheight) {
+    POINTL first{}, after{};
+    SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), match.cpMin);
+    SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&after), match.cpMax);
+    RECT area{first.x, first.y, after.x, after.y + lineheight};
+    if (after.y != first.y || after.x < first.x) {
+        RECT client{};
+        GetClientRect(editor, &client);
+        area.left = client.left;
+        area.right = client.right;
+    }
+    MapWindowPoints(editor, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+// The height of a row of the editor in font at zoom percent.
+int rowheight(HWND editor, HFONT font, int zoom) {
+    UniqueWindowDC dc(WindowDC{editor, GetDC(editor)});
+    HGDIOBJ before = SelectObject(dc.get().dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.get().dc, &metrics);
+    SelectObject(dc.get().dc, before);
+    return MulDiv(metrics.tmHeight + metrics.tmExternalLeading, zoom, 100);
 }
 
 }  // namespace
@@ -84,6 +112,9 @@ void MainWindow::findstep(SearchWay way) {
     }
     CHARRANGE match = finder.match();
     SendMessageW(editorcontrol, EM_SETSEL, match.cpMin, match.cpMax);
+    // As Notepad's, the dialog gets out of the way of what it found.
+    int row = rowheight(editorcontrol, editorfont.get(), zoom);
+    finder.uncover(matcharea(editorcontrol, match, row));
 }
 
 void MainWindow::replaceselection() {

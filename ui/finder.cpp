@@ -55,11 +55,25 @@ void Finder::open(HWND owner, HWND editor, const CHARRANGE& selection, Dialog wh
     dialog = which == Dialog::replace ? ReplaceTextW(&request) : FindTextW(&request);
 }
 
+void Finder::takefields() {
+    if (!dialog) return;
+    // The dialogs' controls by their dlgs.h names: edt1, edt2, chx1, chx2, rad2.
+    GetDlgItemTextW(dialog, 0x480, what, sizeof what / sizeof *what);
+    GetDlgItemTextW(dialog, 0x481, replacewith, sizeof replacewith / sizeof *replacewith);
+    DWORD options = 0;
+    if (IsDlgButtonChecked(dialog, 0x410) == BST_CHECKED) options |= FR_WHOLEWORD;
+    if (IsDlgButtonChecked(dialog, 0x411) == BST_CHECKED) options |= FR_MATCHCASE;
+    request.Flags = (request.Flags & ~(FR_WHOLEWORD | FR_MATCHCASE)) | options;
+    if (kind == Dialog::find) finddown = IsDlgButtonChecked(dialog, 0x421) == BST_CHECKED;
+}
+
 LONG Finder::findnext() {
+    takefields();
     return step(kind == Dialog::replace && dialog ? true : finddown);
 }
 
 LONG Finder::findprevious() {
+    takefields();
     return step(kind == Dialog::replace && dialog ? false : !finddown);
 }
 
@@ -185,6 +199,27 @@ bool Finder::isfindmessage(UINT message) {
 
 bool Finder::dialogmessage(MSG* message) {
     return dialog && IsDialogMessageW(dialog, message);
+}
+
+void Finder::uncover(const RECT& area) {
+    RECT own{}, overlap{};
+    if (!dialog || !GetWindowRect(dialog, &own) || !IntersectRect(&overlap, &own, &area)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    const LONG width = own.right - own.left, height = own.bottom - own.top;
+    const LONG above = area.top - work.top, below = work.bottom - area.bottom;
+    bool up = own.top + own.bottom < area.top + area.bottom;
+    if (height > (up ? above : below)) up = height <= above || (height > below && above > below);
+    LONG top = up ? area.top - height : area.bottom;
+    // Past the edge when neither side has room: the dialog stays whole on the screen.
+    if (top < work.top) top = work.top;
+    if (top + height > work.bottom) top = work.bottom - height;
+    LONG left = own.left;
+    if (left + width > work.right) left = work.right - width;
+    if (left < work.left) left = work.left;
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 DWORD Finder::flags() const {

@@ -27,7 +27,9 @@ public:
               const wchar_t* prefill);
     // One search step: Down continues after the last match, Up before it. The direction is the
     // Find dialog's, and always Down while the Replace dialog is open; findprevious goes the
-    // other way for this one step only. Whole word and match case are the dialog's. After a step
+    // other way for this one step only. The search text, whole word and match case are the
+    // dialog's: while it is open, as its fields show them now (F3 pressed in it searches for what
+    // it shows, Find Next pressed or not), otherwise as they were when it closed. After a step
     // that finds nothing the next one starts over at the top (Down) or the end (Up). Returns the
     // match's start, or -1. Before any open there is nothing to search: -1.
     LONG findnext();
@@ -58,6 +60,11 @@ public:
     bool isfindmessage(UINT message);
     // Hands message to the open dialog (Tab, Enter, Escape); true when the dialog took it.
     bool dialogmessage(MSG* message);
+    // Moves the open dialog off area (screen coordinates: a match in the editor) when it covers
+    // any of it: to just above or just below area, on the side nearer its middle where it fits
+    // in the work area of area's monitor, else on the side with the more room; its left edge is
+    // kept so far as the work area allows. Nothing without a dialog or when area is clear.
+    void uncover(const RECT& area);
     // Flags of the dialogs' search record (FR_DOWN, FR_WHOLEWORD, FR_MATCHCASE, ...).
     DWORD flags() const;
     // Closes the open dialog with its fields written over, wipes the search and replacement
@@ -71,6 +78,8 @@ public:
 private:
     Finder();
     LONG step(bool down);
+    // The search record := the open dialog's fields, as the dialog itself does at Find Next.
+    void takefields();
 
     HWND dialog = nullptr;
     Dialog kind = Dialog::find;

@@ -97,13 +97,25 @@ void writefontsettings(const std::wstring& face, int size) {
     writesetting(Setting::fontsize, {static_cast<DWORD>(size), L""});
 }
 
-int fontheight(HWND window, int points) {
-    UniqueWindowDC dc(WindowDC{window, GetDC(window)});
-    return -MulDiv(points, GetDeviceCaps(dc.get().dc, LOGPIXELSY), 72);
+UINT windowdpi(HWND window) {
+    // Looked up, not linked: Windows 7 and 8 have no such function and would refuse to start.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiforwindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (window && dpiforwindow) {
+        UINT dpi = dpiforwindow(window);
+        if (dpi) return dpi;
+    }
+    UniqueWindowDC dc(WindowDC{nullptr, GetDC(nullptr)});
+    return static_cast<UINT>(GetDeviceCaps(dc.get().dc, LOGPIXELSY));
 }
 
-UniqueFont makeeditorfont(const std::wstring& face, int points) {
-    return UniqueFont(CreateFontW(fontheight(nullptr, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+int fontheight(UINT dpi, int points) {
+    return -MulDiv(points, static_cast<int>(dpi), 72);
+}
+
+UniqueFont makeeditorfont(const std::wstring& face, int points, UINT dpi) {
+    return UniqueFont(CreateFontW(fontheight(dpi, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                                   FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, face.c_str()));
 }
@@ -122,7 +134,8 @@ bool pickfont(HWND owner, std::wstring& face, int& size) {
     std::wstring storedface;
     int storedsize = 0;
     readfontsettings(storedface, storedsize);
-    font.lfHeight = fontheight(owner, storedsize);
+    // The dialog turns the height into points at the screen's DPI, whatever the owner's is.
+    font.lfHeight = fontheight(windowdpi(nullptr), storedsize);
     std::wcsncpy(font.lfFaceName, storedface.c_str(), LF_FACESIZE - 1);
 
     if (!ChooseFontW(&choice)) return false;

@@ -33,13 +33,16 @@ void writesetting(Setting which, const SettingValue& value);
 void readfontsettings(std::wstring& face, int& size);
 void writefontsettings(const std::wstring& face, int size);
 
-// The LOGFONT height for points at the vertical resolution of window's device context, or of the
-// screen when window is null: -MulDiv(points, LOGPIXELSY, 72).
-int fontheight(HWND window, int points);
+// The dots per inch window is shown at: GetDpiForWindow where the system has it (Windows 10),
+// otherwise, and for a null window, the screen's LOGPIXELSY (the DPI of the whole session).
+UINT windowdpi(HWND window);
 
-// A regular, fixed-pitch, TrueType-only font of face at points on the screen; empty when the
-// font cannot be made.
-UniqueFont makeeditorfont(const std::wstring& face, int points);
+// The LOGFONT height for points at dpi: -MulDiv(points, dpi, 72).
+int fontheight(UINT dpi, int points);
+
+// A regular, fixed-pitch, TrueType-only font of face at points for a window shown at dpi; empty
+// when the font cannot be made.
+UniqueFont makeeditorfont(const std::wstring& face, int points, UINT dpi);
 
 // Runs the font dialog, owned by owner, opened on the stored face and size. On OK writes the
 // chosen face and the chosen size in whole points (truncated: 10.5 gives 10) and returns true;

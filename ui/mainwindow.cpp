@@ -5,8 +5,10 @@
 #include <shellapi.h>
 
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../lifecycle/handback.h"
 #include "../lifecycle/messages.h"
@@ -34,6 +36,7 @@ private:
 
 const wchar_t classname[] = L"Hushpad::main";
 const wchar_t dispatchproperty[] = L"Hushpad::dispatch";
+// The outer size of a window without a stored one, in pixels at 96 DPI.
 const int defaultwidth = 480;
 const int defaultheight = 320;
 
@@ -67,19 +70,24 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, std::string program)
     if (!registerclass(dispatch))
         throw WindowError("the main window class cannot be registered");
     SealedNote& note = opendocument->note();
-    int width = note.width() ? static_cast<int>(note.width()) : defaultwidth;
-    int height = note.height() ? static_cast<int>(note.height()) : defaultheight;
-    // Files dropped on the window are accepted by its style (what DragAcceptFiles sets), so
-    // shell32, loaded at its first use, is not loaded at start-up.
     // The menu bar in the chosen language (the class's menu would take the thread's); the
     // window destroys it with itself.
     UniqueMenu bar = loadmenu(IDR_MAINMENU);
+    // Files dropped on the window are accepted by its style (what DragAcceptFiles sets), so
+    // shell32, loaded at its first use, is not loaded at start-up.
     CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, classname, nullptr,
-                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, bar.get(),
+                    WS_OVERLAPPEDWINDOW, 0, 0, defaultwidth, defaultheight, nullptr, bar.get(),
                     GetModuleHandleW(nullptr), this);
     if (!window) throw WindowError("the main window cannot be created");
     bar.release();
     applycapturesetting(window);
+    // The DPI is the window's own, known once it exists. A stored size stays as it was saved:
+    // real pixels on the screen it was saved on.
+    int width = note.width() ? static_cast<int>(note.width())
+                             : MulDiv(defaultwidth, static_cast<int>(dpi), 96);
+    int height = note.height() ? static_cast<int>(note.height())
+                               : MulDiv(defaultheight, static_cast<int>(dpi), 96);
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     {
         Plaintext text;
@@ -185,6 +193,8 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
         return onendsession(wparam != FALSE);
     case WM_NOTIFY:
         return onnotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_DPICHANGED:
+        return ondpichanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
     case WM_COMMAND:
         if (HIWORD(wparam) == EN_CHANGE && reinterpret_cast<HWND>(lparam) == editorcontrol) {
             onhistorychange();
@@ -217,7 +227,8 @@ LRESULT MainWindow::oncreate() {
     std::wstring face;
     int size = 0;
     readfontsettings(face, size);
-    setfont(makeeditorfont(face, size));
+    dpi = windowdpi(window);
+    setfont(makeeditorfont(face, size, dpi));
     createview();
     startidlelock();
     RedrawWindow(editorcontrol, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -287,6 +298,22 @@ LRESULT MainWindow::onnotify(const NMHDR& header) {
             return 1;
         }
     }
+    return 0;
+}
+
+LRESULT MainWindow::ondpichanged(UINT newdpi, const RECT& suggested) {
+    // The face and points come back from the font in use: a choice that could not be stored
+    // stays. Points to pixels and back rounds to the same whole points at any DPI above 72.
+    LOGFONTW font{};
+    if (newdpi && editorfont && GetObjectW(editorfont.get(), sizeof font, &font)) {
+        int points = MulDiv(-font.lfHeight, 72, static_cast<int>(dpi));
+        UniqueFont scaled = makeeditorfont(font.lfFaceName, points, newdpi);
+        // setfont gives the hidden controls of the history the same font.
+        setfont(std::move(scaled));
+    }
+    if (newdpi) dpi = newdpi;
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return 0;
 }
 

@@ -22,11 +22,12 @@
 
 class MainWindow {
 public:
-    // Takes document, creates, fills and shows the window: size from the note header (480 x 320
-    // where it holds 0), maximised when the header says so, otherwise centred on the desktop;
-    // read-only editor for a read-only note. program is the running program, whose bytes every
-    // save copies into the carrier. Throws a std::exception when the class or window cannot be
-    // made; the document then goes with the half-made object.
+    // Takes document, creates, fills and shows the window: size from the note header in real
+    // pixels, 480 x 320 at 96 DPI scaled to the window's DPI for a dimension that holds 0,
+    // maximised when the header says so, otherwise centred on the desktop; read-only editor for
+    // a read-only note. program is the running program, whose bytes every save copies into the
+    // carrier. Throws a std::exception when the class or window cannot be made; the document
+    // then goes with the half-made object.
     MainWindow(std::unique_ptr<Document> document, std::string program);
     // Destroys the window if it is still up and detaches the editor font; the document goes last.
     ~MainWindow();
@@ -78,6 +79,10 @@ private:
     LRESULT onqueryendsession();
     LRESULT onendsession(bool ending);
     LRESULT onnotify(const NMHDR& header);
+    // The window has come to a monitor of newdpi: it takes suggested (screen coordinates, the
+    // system's size for it there) and the editor font its points at the new DPI, in every
+    // control of the history.
+    LRESULT ondpichanged(UINT newdpi, const RECT& suggested);
     // The command table (commands.cpp): one row per command. A rule is a const member that says
     // whether the command may run now (null: always) or whether its item is checked.
     using Rule = bool (MainWindow::*)() const;
@@ -272,8 +277,9 @@ private:
     // and the cut and copy keys to oncut and oncopy, and notes the clipboard after each; keeps
     // the control's own Ctrl shortcuts from it.
     static LRESULT CALLBACK editorproc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam);
-    // Applies font to the editor and keeps it (the previous font is deleted once the new one is
-    // in place). A null font leaves the editor's current font in place.
+    // Applies font to the editor and the hidden controls of its history and keeps it (the
+    // previous font is deleted once the new one is in place). A null font leaves the editor's
+    // current font in place.
     void setfont(UniqueFont font);
     bool modified() const;
     void setmodified(bool on);
@@ -372,6 +378,9 @@ private:
     // WM_SETFONT does not hand the font over, so the window keeps it alive for as long as the
     // editor shows it.
     UniqueFont editorfont;
+    // The DPI the window is shown at, which the editor font is made for; set at WM_CREATE and
+    // followed at WM_DPICHANGED.
+    UINT dpi = 96;
     // The open note. The end of a session lets it go early, so that it is wiped before the
     // temporary copy hands back.
     std::unique_ptr<Document> opendocument;
