@@ -64,6 +64,10 @@ shoot() {
   # A copy that carries no note, so the program starts with an empty new document.
   cp build/win32/Hushpad.exe "$work/Hushpad.exe"
   if [ -n "$suffix" ]; then
+    # An English Windows draws its menus and dialogs in Tahoma (what MS Shell Dlg stands for
+    # there), which Wine does not ship; without a stand-in it falls back on a Courier.
+    LC_ALL=C wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ \
+      /d 'DejaVu Sans' /f >/dev/null
     LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine explorer /desktop=shot,1024x768 \
       "$(winpath "$shots/shots.exe")" "$(winpath "$work")" "$(winpath "$work/Hushpad.exe")" \
       "$carrier" en </dev/null >/dev/null 2>&1 &
