@@ -396,6 +396,11 @@ const char* run(const std::string& hushpad, const std::string& carrier) {
     driver::typetext(english ? englishunsavedline : unsavedline);
     std::string marked = std::string("*Hushpad version " HUSHPAD_VERSION ": ") + carrier;
     if (!waitmainwindow(copy, marked)) return "the typed line left no mark in the title";
+    // The typed line selected back to its start: the status bar shows the caret's end of the
+    // selection and how many characters it holds (it follows a moment after the keys).
+    driver::sendkeys(VK_HOME, {VK_SHIFT});
+    driver::settle(main);
+    Sleep(200);
     // Only now: until the window has had keyboard input, Wine draws its caption as inactive.
     if (!photograph("main", windowrect(main))) return "no picture of the main window";
 
