@@ -155,6 +155,7 @@ void MainWindow::lock() {
                             MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
+            WaitCursor waiting;
             Plaintext note;
             opendocument->taketext(note);
             seteditortext(editorcontrol, note);
