@@ -10,6 +10,7 @@
 // Hushpad scaled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,17 @@ UINT screendpi() {
     UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
     ReleaseDC(nullptr, screen);
     return dpi;
+}
+
+// Whether the monitors follow the prefix's LogPixels. Wine 10 keeps its monitors at 96 whatever
+// LogPixels says (the system DPI, which the system's dialogs take, follows it; a window aware of
+// monitors is given its monitor's), so there a run at another DPI has nothing of the window's to
+// measure; Wine 8 gives every window the LogPixels DPI.
+bool monitorsfollowlogpixels() {
+    using Version = const char*(CDECL*)();
+    auto version = reinterpret_cast<Version>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    return !version || std::atoi(version()) < 10;
 }
 
 // Whether measured is scale times reference, give or take a pixel of rounding for each part of
@@ -106,6 +118,8 @@ class DpiWindowSize : public DpiTest, public testing::WithParamInterface<SizeCas
 
 TEST_P(DpiWindowSize, DefaultScalesStoredStays) {
     const SizeCase& c = GetParam();
+    if (c.dpi != 96 && !monitorsfollowlogpixels())
+        GTEST_SKIP() << "Wine 10's monitors stay at 96 DPI whatever LogPixels says";
     ASSERT_TRUE(setlogpixels(c.dpi));
     if (c.storedwidth || c.storedheight) {
         Note note;
@@ -159,7 +173,12 @@ TEST_F(DpiScaling, EditorFontAndDialogsGrowWithTheDpi) {
     measure(96, at96);
     measure(144, at144);
     ASSERT_GT(at96.pitch, 0);
-    expectscaled(at96.pitch, at144.pitch, 144, 2);
+    // The editor follows its window's DPI; the dialogs the system's (both 144 where Wine's
+    // monitors follow LogPixels, as Windows' follow the display settings).
+    if (monitorsfollowlogpixels())
+        expectscaled(at96.pitch, at144.pitch, 144, 2);
+    else
+        std::printf("editor rows not measured: Wine 10's monitors stay at 96 DPI\n");
     // Inside the frame: dialog units, from the dialog font's size in pixels, which rounds.
     expectscaled(at96.find.cx, at144.find.cx, 144, 6);
     expectscaled(at96.find.cy, at144.find.cy, 144, 6);
