@@ -41,6 +41,24 @@ std::string shown(HWND main) {
     return editortext(editorof(main));
 }
 
+// Replace All of every "key" in the long text by with, from the real Replace dialog, which is
+// closed again.
+void replaceall(const Session& run, const char* with) {
+    presskey(run.main, 'H', {VK_CONTROL});
+    HWND dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        dialog = driver::waitdialog(nullptr, run.id(), 200);
+        return dialog && GetDlgItem(dialog, kreplacefield);
+    }));
+    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
+    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, with));
+    ASSERT_TRUE(driver::click(dialog, kreplaceall));
+    std::string seen;
+    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK, &seen)) << seen;
+    ASSERT_TRUE(driver::click(dialog, IDCANCEL));
+    ASSERT_TRUE(driver::waitgone(dialog));
+}
+
 class LongText : public UiTest {};
 
 TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
@@ -50,21 +68,9 @@ TEST_F(LongText, ReplaceAllWithManyMatchesUndoesAndRedoesAsOneHistory) {
     insert(run.editor, text);
     ASSERT_EQ(text, shown(run.main));
 
-    presskey(run.main, 'H', {VK_CONTROL});
-    HWND dialog = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        dialog = driver::waitdialog(nullptr, run.id(), 200);
-        return dialog && GetDlgItem(dialog, kreplacefield);
-    }));
-    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
-    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "lock!"));
-    ASSERT_TRUE(driver::click(dialog, kreplaceall));
-    std::string seen;
-    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK, &seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(replaceall(run, "lock!"));
     EXPECT_TRUE(shown(run.main) == replaced) << "the same text as the reference replacement";
     EXPECT_NE(editorof(run.main), run.editor) << "the result went into a new control";
-    ASSERT_TRUE(driver::click(dialog, IDCANCEL));
-    ASSERT_TRUE(driver::waitgone(dialog));
 
     // One history: the typing after Replace All, then Replace All itself, then forward again.
     SendMessageA(editorof(run.main), EM_SETSEL, -1, -1);
@@ -108,18 +114,7 @@ TEST_F(LongText, NewAfterReplaceAllForgetsTheHistory) {
     const std::string text = longtext();
     ASSERT_TRUE(startnew());
     insert(run.editor, text);
-    presskey(run.main, 'H', {VK_CONTROL});
-    HWND dialog = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        dialog = driver::waitdialog(nullptr, run.id(), 200);
-        return dialog && GetDlgItem(dialog, kreplacefield);
-    }));
-    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
-    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k"));
-    ASSERT_TRUE(driver::click(dialog, kreplaceall));
-    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK));
-    driver::click(dialog, IDCANCEL);
-    ASSERT_TRUE(driver::waitgone(dialog));
+    ASSERT_NO_FATAL_FAILURE(replaceall(run, "k"));
     // A short text in the Replace All control, so New empties it in place.
     SendMessageA(editorof(run.main), EM_SETSEL, 0, -1);
     presskey(run.main, 'X');
