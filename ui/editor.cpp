@@ -513,7 +513,7 @@ void MainWindow::openlink(const CHARRANGE& range) {
 
 void MainWindow::onpaste() {
     // EM_SETTEXTEX writes into a read-only control as readily as into any other.
-    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (!writableeditor()) return;
     // A CR LF pair takes one position, so twice the limit in code units is the most that can
     // still fit; anything longer is refused before it is copied.
     Plaintext wide;
@@ -575,7 +575,7 @@ void MainWindow::onredo() {
 
 void MainWindow::oncut() {
     // A read-only note keeps its text whichever control's version holds it.
-    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (!writableeditor()) return;
     SendMessageW(editorcontrol, WM_CUT, 0, 0);
 }
 
@@ -600,7 +600,7 @@ void MainWindow::onchoosefont() {
 }
 
 void MainWindow::ontimedate() {
-    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (!writableeditor()) return;
     wchar_t time[64] = L"", date[128] = L"";
     GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, 64);
     GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);

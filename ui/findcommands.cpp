@@ -86,7 +86,7 @@ void MainWindow::onfind() {
 }
 
 void MainWindow::onreplace() {
-    if (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) return;
+    if (!writableeditor()) return;
     opensearch(Finder::Dialog::replace);
 }
 
@@ -194,7 +194,7 @@ void MainWindow::putspan(LONG start, LONG end, Plaintext& replaced) {
 }
 
 LRESULT MainWindow::onfindrequest(const FINDREPLACEW& request) {
-    bool writable = !(GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY);
+    bool writable = writableeditor();
     if (request.Flags & FR_FINDNEXT)
         onfindnext();
     else if ((request.Flags & FR_REPLACE) && writable)

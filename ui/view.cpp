@@ -301,6 +301,6 @@ void MainWindow::showstatus() {
     setpart(statusbar, 0, part);
     wsprintfW(part, text::statuszoom, zoom);
     setpart(statusbar, 1, part);
-    bool readonly = (GetWindowLongW(editorcontrol, GWL_STYLE) & ES_READONLY) != 0;
+    bool readonly = !writableeditor();
     setpart(statusbar, 2, readonly ? text::statusreadonly : L"");
 }
