@@ -211,8 +211,8 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
         closedescriptor(fd);
     }
     if (read == ReadAll::toolong) {
-        code = fail("the text is longer than Hushpad's editor holds (" +
-                    std::to_string(notelimit) + " characters)");
+        code = fail("the text is longer than Hushpad's editor holds (" + std::to_string(notelimit) +
+                    " characters)");
         return false;
     }
     if (read != ReadAll::ok) {
@@ -232,8 +232,8 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
         code = fail("the text is not valid UTF-8 (at byte " + std::to_string(bad) + ")");
         return false;
     case TextForm::toolong:
-        code = fail("the text is longer than Hushpad's editor holds (" +
-                    std::to_string(notelimit) + " characters)");
+        code = fail("the text is longer than Hushpad's editor holds (" + std::to_string(notelimit) +
+                    " characters)");
         return false;
     }
     return false;

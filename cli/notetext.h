@@ -17,7 +17,6 @@ void makeroom(Plaintext& buffer, uint32_t more);
 // true. Overlong forms, surrogates, values beyond U+10FFFF and cut sequences are refused.
 bool nextcodepoint(const unsigned char* text, uint32_t size, uint32_t& at, uint32_t& codepoint);
 
-
 enum class TextForm { ok, notutf8, empty, toolong };
 // The note text for an input: a leading byte-order mark dropped, every line break (LF, CR or
 // CR LF) as CR LF. notutf8 gives the offset of the first bad byte in badoffset; empty: nothing

@@ -12,8 +12,8 @@ void showstrength(const StrengthEstimate& e) {
     static const char* const words[] = {"very weak", "weak", "fair", "strong"};
     // Each time class in the singular and the plural.
     static const char* const units[][2] = {
-        {"", ""},           {"second", "seconds"}, {"minute", "minutes"},     {"hour", "hours"},
-        {"day", "days"},    {"year", "years"},     {"century", "centuries"},
+        {"", ""},        {"second", "seconds"}, {"minute", "minutes"},    {"hour", "hours"},
+        {"day", "days"}, {"year", "years"},     {"century", "centuries"},
     };
     const char* word = words[static_cast<int>(e.strength)];
     if (e.time == CrackTime::instantly) {

@@ -24,7 +24,8 @@ bool tempname(const std::string& prefix, const char* base, const char* extension
               std::string& out) {
     unsigned number = static_cast<unsigned>(std::rand() & 0x7FFF);
     char digits[] = "-0000.";
-    for (int i = 4; i >= 1; --i, number >>= 4) digits[i] = "0123456789ABCDEF"[number & 0xF];
+    for (int i = 4; i >= 1; --i, number >>= 4)
+        digits[i] = "0123456789ABCDEF"[number & 0xF];
     std::string name = prefix;
     name += base;
     name += digits;

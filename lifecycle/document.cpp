@@ -14,7 +14,6 @@
 #include "startup.h"
 #include "win32/widen.h"
 
-
 namespace {
 
 // What a carrier was at one moment: enough to tell that anyone has written it since, even a

@@ -71,10 +71,10 @@ inline constexpr Text strengthline{IDS_STRENGTHLINE};
 inline constexpr Text strengthwords[] = {Text{IDS_STRENGTHWORD + 0}, Text{IDS_STRENGTHWORD + 1},
                                          Text{IDS_STRENGTHWORD + 2}, Text{IDS_STRENGTHWORD + 3}};
 inline constexpr Text strengthinstantly{IDS_STRENGTHINSTANTLY};
-inline constexpr Text strengthabout[] = {
-    Text{IDS_STRENGTHABOUT + 0}, Text{IDS_STRENGTHABOUT + 1}, Text{IDS_STRENGTHABOUT + 2},
-    Text{IDS_STRENGTHABOUT + 3}, Text{IDS_STRENGTHABOUT + 4}, Text{IDS_STRENGTHABOUT + 5},
-    Text{IDS_STRENGTHABOUT + 6}};
+inline constexpr Text strengthabout[] = {Text{IDS_STRENGTHABOUT + 0}, Text{IDS_STRENGTHABOUT + 1},
+                                         Text{IDS_STRENGTHABOUT + 2}, Text{IDS_STRENGTHABOUT + 3},
+                                         Text{IDS_STRENGTHABOUT + 4}, Text{IDS_STRENGTHABOUT + 5},
+                                         Text{IDS_STRENGTHABOUT + 6}};
 inline constexpr Text strengthaboutone[] = {
     Text{IDS_STRENGTHABOUTONE + 0}, Text{IDS_STRENGTHABOUTONE + 1}, Text{IDS_STRENGTHABOUTONE + 2},
     Text{IDS_STRENGTHABOUTONE + 3}, Text{IDS_STRENGTHABOUTONE + 4}, Text{IDS_STRENGTHABOUTONE + 5},

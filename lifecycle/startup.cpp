@@ -153,8 +153,8 @@ enum class EraseAttempt { erased, inuse, refused };
 // reading keeps writers out from the check to the deletion.
 EraseAttempt eraseonce(const std::string& full) {
     const DWORD notfollowed = FILE_FLAG_OPEN_REPARSE_POINT;
-    UniqueFile handle(CreateFileW(widen(full).c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, notfollowed, nullptr));
+    UniqueFile handle(CreateFileW(widen(full).c_str(), DELETE | GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, notfollowed, nullptr));
     if (!handle) {
         DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)

@@ -12,7 +12,7 @@
 
 struct StartupState {
     HINSTANCE hinstance = nullptr;
-    std::string selfpath;   // UTF-8, as every path (os.h)
+    std::string selfpath;  // UTF-8, as every path (os.h)
     UINT findmessage = 0;
     std::string tempdir;    // always ends with a backslash
     std::string editpath;   // carrier named by the edit switch; empty without it

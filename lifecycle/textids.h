@@ -51,9 +51,9 @@
 #define IDS_STRENGTHLINE 3401
 #define IDS_STRENGTHINSTANTLY 3402
 #define IDS_STRENGTHMORETHAN 3403
-#define IDS_STRENGTHWORD 3410     // + Strength, 4 of them
-#define IDS_STRENGTHABOUT 3420    // + CrackTime, seconds to centuries
-#define IDS_STRENGTHABOUTONE 3430 // the same for an amount of 1
+#define IDS_STRENGTHWORD 3410      // + Strength, 4 of them
+#define IDS_STRENGTHABOUT 3420     // + CrackTime, seconds to centuries
+#define IDS_STRENGTHABOUTONE 3430  // the same for an amount of 1
 
 // The editor, Find and Replace, Go To.
 #define IDS_NOMOREMATCHES 3500

@@ -227,10 +227,10 @@ void fromutf8(const Plaintext& from, Plaintext& to) {
 HWND MainWindow::makeeditor(bool shown) {
     RECT client{};
     GetClientRect(window, &client);
-    HWND control = CreateWindowExW(0, L"RichEdit20W", nullptr,
-                                   editorstyle & ~(shown ? 0 : WS_VISIBLE), 0, 0,
-                                   client.right - client.left, client.bottom - client.top, window,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND control =
+        CreateWindowExW(0, L"RichEdit20W", nullptr, editorstyle & ~(shown ? 0 : WS_VISIBLE), 0, 0,
+                        client.right - client.left, client.bottom - client.top, window, nullptr,
+                        GetModuleHandleW(nullptr), nullptr);
     LRESULT mask = SendMessageW(control, EM_GETEVENTMASK, 0, 0);
     SendMessageW(control, EM_SETEVENTMASK, 0,
                  mask | ENM_LINK | ENM_MOUSEEVENTS | ENM_SELCHANGE | ENM_CHANGE);
@@ -558,8 +558,8 @@ void MainWindow::onundo() {
 void MainWindow::onredo() {
     // The shown control's own redo list may still hold steps from before the Replace All that
     // follows it; only the ones undone since it came back are this history's.
-    bool own = futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0
-                                      : redoable > 0;
+    bool own =
+        futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0 : redoable > 0;
     if (own || futurecontrols.empty()) {
         walkinghistory = true;
         if (SendMessageW(editorcontrol, EM_REDO, 0, 0) && redoable > 0) --redoable;

@@ -125,7 +125,8 @@ void decodetext(const Plaintext& raw, TextEncoding encoding, Plaintext& wide) {
 // False when the file cannot be made, and then nothing is there that was not before.
 bool writetextfile(const char* path, const Plaintext& bytes) {
     std::wstring name = widen(path);
-    UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    UniqueFile file(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) return false;
     uint32_t done = 0;
     while (done < bytes.size()) {

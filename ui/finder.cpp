@@ -147,7 +147,8 @@ uint32_t Finder::replaceall(const Plaintext& text, Plaintext& out, size_t& from,
         CharLowerBuffW(reinterpret_cast<wchar_t*>(lowered.data()), static_cast<DWORD>(count));
         haystack = reinterpret_cast<const wchar_t*>(lowered.data());
         loweredpattern.append(what, static_cast<uint32_t>(length * 2));
-        CharLowerBuffW(reinterpret_cast<wchar_t*>(loweredpattern.data()), static_cast<DWORD>(length));
+        CharLowerBuffW(reinterpret_cast<wchar_t*>(loweredpattern.data()),
+                       static_cast<DWORD>(length));
         needle = reinterpret_cast<const wchar_t*>(loweredpattern.data());
     }
     uint32_t replaced = 0;

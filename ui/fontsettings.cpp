@@ -15,9 +15,9 @@ const wchar_t settingskey[] = L"Software\\Quorvel\\Hushpad";
 struct SettingRow {
     Setting which;
     const wchar_t* name;
-    DWORD type;             // REG_DWORD or REG_SZ
-    DWORD number;           // the default of a number
-    const wchar_t* text;    // the default of a text
+    DWORD type;           // REG_DWORD or REG_SZ
+    DWORD number;         // the default of a number
+    const wchar_t* text;  // the default of a text
 };
 
 // Every setting the program remembers. A new one is a row here and its name in Setting.
@@ -115,8 +115,8 @@ int fontheight(UINT dpi, int points) {
 }
 
 UniqueFont makeeditorfont(const std::wstring& face, int points, UINT dpi) {
-    return UniqueFont(CreateFontW(fontheight(dpi, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                  FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
+    return UniqueFont(CreateFontW(fontheight(dpi, points), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                  DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, face.c_str()));
 }
 

@@ -13,8 +13,17 @@
 // "fontface" (REG_SZ, "Courier New"), "fontsize" (10), "wordwrap" (1), "statusbar" (1), "zoom"
 // (100, in percent), "clearclipboard" (1), "idlelock" (0, seconds), "capturehidden" (1),
 // "language" (0: automatic, else the LANGID chosen in the Help menu).
-enum class Setting { fontface, fontsize, wordwrap, statusbar, zoom, clearclipboard, idlelock,
-                     capturehidden, language };
+enum class Setting {
+    fontface,
+    fontsize,
+    wordwrap,
+    statusbar,
+    zoom,
+    clearclipboard,
+    idlelock,
+    capturehidden,
+    language
+};
 // A setting's value: number for a REG_DWORD, text for a REG_SZ.
 struct SettingValue {
     DWORD number = 0;

@@ -103,8 +103,7 @@ void MainWindow::ongoto() {
         if (i < selection.cpMin) ++request.line;
         ++request.last;
     }
-    if (dialogbox(IDD_GOTO, window, gotoproc, reinterpret_cast<LPARAM>(&request)) != 1)
-        return;
+    if (dialogbox(IDD_GOTO, window, gotoproc, reinterpret_cast<LPARAM>(&request)) != 1) return;
     long start = 0;
     for (long line = 1; line < request.line && start < count; ++start)
         if (units[start] == L'\r') ++line;

@@ -27,15 +27,18 @@ UniqueMenu loadmenu(int id) {
 }
 
 INT_PTR dialogbox(int id, HWND owner, DLGPROC procedure, LPARAM parameter) {
-    auto dialog = static_cast<const DLGTEMPLATE*>(text::resource(text::Template::dialog, static_cast<unsigned>(id)));
+    auto dialog = static_cast<const DLGTEMPLATE*>(
+        text::resource(text::Template::dialog, static_cast<unsigned>(id)));
     if (!dialog) return -1;
     return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure, parameter);
 }
 
 HWND createdialog(int id, HWND owner, DLGPROC procedure, LPARAM parameter) {
-    auto dialog = static_cast<const DLGTEMPLATE*>(text::resource(text::Template::dialog, static_cast<unsigned>(id)));
+    auto dialog = static_cast<const DLGTEMPLATE*>(
+        text::resource(text::Template::dialog, static_cast<unsigned>(id)));
     if (!dialog) return nullptr;
-    return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure, parameter);
+    return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure,
+                                      parameter);
 }
 
 void MainWindow::onlanguageauto() {

@@ -67,8 +67,7 @@ bool registerclass(WNDPROC procedure) {
 
 MainWindow::MainWindow(std::unique_ptr<Document> document, std::string program)
     : opendocument(std::move(document)), programpath(std::move(program)) {
-    if (!registerclass(dispatch))
-        throw WindowError("the main window class cannot be registered");
+    if (!registerclass(dispatch)) throw WindowError("the main window class cannot be registered");
     SealedNote& note = opendocument->note();
     // The menu bar in the chosen language (the class's menu would take the thread's); the
     // window destroys it with itself.

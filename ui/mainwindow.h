@@ -90,8 +90,8 @@ private:
         int id;
         void (MainWindow::*run)();
         Rule enabled;
-        Rule checked;            // null: the item has no check mark
-        bool radio;              // the check mark is a bullet, one of a group
+        Rule checked;               // null: the item has no check mark
+        bool radio;                 // the check mark is a bullet, one of a group
         const text::Text* failure;  // what a failure of its work says; null: out of memory
     };
     // The row of id; null for an id that is no command.

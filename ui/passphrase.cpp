@@ -201,7 +201,7 @@ void showstrength(HWND dialog) {
                 lstrcpynW(time, text::strengthinstantly, 128);
             else
                 wsprintfW(time,
-                          e.beyond         ? text::strengthmorethan
+                          e.beyond        ? text::strengthmorethan
                           : e.amount == 1 ? text::strengthaboutone[unit]
                                           : text::strengthabout[unit],
                           static_cast<unsigned long>(e.amount));

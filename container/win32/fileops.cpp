@@ -28,16 +28,14 @@ bool replacefile(const char* source, const char* destination) {
     bool readonly = attributes != INVALID_FILE_ATTRIBUTES &&
                     !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                     (attributes & FILE_ATTRIBUTE_READONLY);
-    if (readonly &&
-        !SetFileAttributesW(to.get(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+    if (readonly && !SetFileAttributesW(to.get(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
         return false;
     bool moved = false;
     // A destination someone holds open without delete sharing (a virus scanner, an indexer, a
     // carrier whose process is just ending) refuses the move with ERROR_ACCESS_DENIED; an open
     // source refuses it with ERROR_SHARING_VIOLATION. Such holds are brief, so wait a little.
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.get(), to.get(), MOVEFILE_REPLACE_EXISTING |
-                                                      MOVEFILE_WRITE_THROUGH)) {
+        if (MoveFileExW(from.get(), to.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             moved = true;
             break;
         }
@@ -48,7 +46,8 @@ bool replacefile(const char* source, const char* destination) {
     }
     if (readonly) {
         DWORD now = GetFileAttributesW(to.get());
-        if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(to.get(), now | FILE_ATTRIBUTE_READONLY);
+        if (now != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(to.get(), now | FILE_ATTRIBUTE_READONLY);
     }
     return moved;
 }
