@@ -18,19 +18,23 @@ struct SettingRow {
     DWORD type;           // REG_DWORD or REG_SZ
     DWORD number;         // the default of a number
     const wchar_t* text;  // the default of a text
+    // A number read whatever type the registry gives it, as long as it fits in four bytes: the
+    // font's size has always been read that way, and a value some tool stored as REG_BINARY
+    // must keep its meaning.
+    bool anytype;
 };
 
 // Every setting the program remembers. A new one is a row here and its name in Setting.
 const SettingRow settingrows[] = {
-    {Setting::fontface, L"fontface", REG_SZ, 0, L"Courier New"},
-    {Setting::fontsize, L"fontsize", REG_DWORD, 10, nullptr},
-    {Setting::wordwrap, L"wordwrap", REG_DWORD, 1, nullptr},
-    {Setting::statusbar, L"statusbar", REG_DWORD, 1, nullptr},
-    {Setting::zoom, L"zoom", REG_DWORD, 100, nullptr},
-    {Setting::clearclipboard, L"clearclipboard", REG_DWORD, 1, nullptr},
-    {Setting::idlelock, L"idlelock", REG_DWORD, 0, nullptr},
-    {Setting::capturehidden, L"capturehidden", REG_DWORD, 1, nullptr},
-    {Setting::language, L"language", REG_DWORD, 0, nullptr},
+    {Setting::fontface, L"fontface", REG_SZ, 0, L"Courier New", false},
+    {Setting::fontsize, L"fontsize", REG_DWORD, 10, nullptr, true},
+    {Setting::wordwrap, L"wordwrap", REG_DWORD, 1, nullptr, false},
+    {Setting::statusbar, L"statusbar", REG_DWORD, 1, nullptr, false},
+    {Setting::zoom, L"zoom", REG_DWORD, 100, nullptr, false},
+    {Setting::clearclipboard, L"clearclipboard", REG_DWORD, 1, nullptr, false},
+    {Setting::idlelock, L"idlelock", REG_DWORD, 0, nullptr, false},
+    {Setting::capturehidden, L"capturehidden", REG_DWORD, 1, nullptr, false},
+    {Setting::language, L"language", REG_DWORD, 0, nullptr, false},
 };
 
 const SettingRow& rowof(Setting which) {
@@ -53,7 +57,7 @@ SettingValue readsetting(Setting which) {
         DWORD number = 0, length = sizeof number;
         if (RegQueryValueExW(key.get(), row.name, nullptr, &type, reinterpret_cast<BYTE*>(&number),
                              &length) == ERROR_SUCCESS &&
-            type == REG_DWORD && length == sizeof number)
+            (row.anytype || (type == REG_DWORD && length == sizeof number)))
             value.number = number;
         return value;
     }

@@ -30,7 +30,8 @@ struct SettingValue {
     std::wstring text;
 };
 
-// The stored value of which, or its default when it is missing, unreadable or of another type;
+// The stored value of which, or its default when it is missing, unreadable or of another type
+// (the font's size is read whatever its type, as long as it fits in four bytes);
 // a text that does not fit in 31 characters (a font face no LOGFONT can hold) counts as missing.
 SettingValue readsetting(Setting which);
 // Stores value (its number or its text, as the setting's type says), creating the key when

@@ -12,6 +12,7 @@
 #include "../../ui/resource.h"
 #include "driver.h"
 #include "uitest.h"
+#include "version.h"
 
 using namespace uitest;
 
@@ -21,7 +22,7 @@ const char kpassphrase[] = "elsewhere";
 const char kquestion[] =
     "載體檔案已在別處被修改 (另一個視窗、hushpad-cli、另一台電腦或備份還原)。\n"
     "是: 仍然覆蓋\n否: 另存新檔\n取消: 不儲存";
-const char kprefix[] = "Hushpad version 1.40: ";
+const char kprefix[] = "Hushpad version " HUSHPAD_VERSION ": ";
 
 LRESULT sendto(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
     DWORD_PTR result = 0;

@@ -341,6 +341,24 @@ TEST_F(StoredFontSettings, ReadGiveTheStoredPairOrTheDefaultsValueByValue) {
          12},
         {"face without size", {face("Lucida Console")}, "Lucida Console", 10},
         {"size without face", {size(16)}, "Courier New", 16},
+        // The size's type is not consulted (a REG_DWORD only reading lost these), but it must
+        // fit in four bytes.
+        {"size as four binary bytes",
+         {{"fontsize", REG_BINARY, std::string("\x0e\0\0\0", 4)}},
+         "Courier New",
+         14},
+        {"size as two binary bytes",
+         {{"fontsize", REG_BINARY, std::string("\x10\0", 2)}},
+         "Courier New",
+         16},
+        {"size as a big-endian DWORD",
+         {{"fontsize", REG_DWORD_BIG_ENDIAN, std::string("\0\0\0\x0c", 4)}},
+         "Courier New",
+         0x0c000000},
+        {"size of eight bytes",
+         {{"fontsize", REG_QWORD, std::string("\x0c\0\0\0\0\0\0\0", 8)}},
+         "Courier New",
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,7 +133,7 @@ const MenuRow contextrows[] = {
     {IDM_UNDO, {L"還原", L"&Undo"}},       {IDM_REDO, {L"恢復", L"&Redo"}},
     {IDM_CUT, {L"剪下", L"Cu&t"}},         {IDM_COPY, {L"複製", L"&Copy"}},
     {IDM_PASTE, {L"貼上(&P)", L"&Paste"}}, {IDM_DELETE, {L"刪除", L"&Delete"}},
-    {IDM_SELECTALL, {L"全選", L"Select &All"}},
+    {IDM_SELECTALL, {L"選取所有", L"Select &All"}},
 };
 
 std::wstring menustring(HMENU menu, UINT item, UINT flags) {

@@ -68,16 +68,6 @@ BOOL CALLBACK visitdialog(HWND window, LPARAM context) {
     return FALSE;
 }
 
-HWND waitdialogwith(DWORD process, int id, int without = 0, DWORD timeout = driver::kwait) {
-    DWORD begin = GetTickCount();
-    for (;;) {
-        DialogSearch search{process, id, without, nullptr};
-        EnumWindows(visitdialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        if (GetTickCount() - begin > timeout) return nullptr;
-        Sleep(kpoll);
-    }
-}
 
 // A message box: a dialog with the static 0xFFFF but none of the controls of the program's
 // other dialogs (the file dialogs carry a 0xFFFF static of their own).
@@ -112,6 +102,17 @@ HWND findbox(DWORD process) {
 }
 
 }  // namespace
+
+HWND waitdialogwith(DWORD process, int id, int without, DWORD timeout) {
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DialogSearch search{process, id, without, nullptr};
+        EnumWindows(visitdialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        if (GetTickCount() - begin > timeout) return nullptr;
+        Sleep(kpoll);
+    }
+}
 
 std::string cp950(const std::string& utf8text) {
     return convert(utf8text, CP_UTF8, 950);

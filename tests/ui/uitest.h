@@ -81,6 +81,10 @@ void presskey(HWND window, WORD key, std::initializer_list<WORD> modifiers = {})
 void choose(HWND main, int id);
 void settle(HWND main);
 
+// A visible dialog of process (0: any) holding control id and, when without is not 0, no control
+// without; null after timeout. Tells the common dialogs apart, whose captions vary.
+HWND waitdialogwith(DWORD process, int id, int without = 0, DWORD timeout = driver::kwait);
+
 // Answers the open or save dialog of process with path (OK); false when none came.
 bool answerfiledialog(DWORD process, const std::string& path);
 // Cancels it.

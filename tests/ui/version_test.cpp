@@ -1,5 +1,6 @@
-// The version a user sees is the build's: the title, the About box and the version resource all
-// come from the project's one version (version.h, made by CMake), never from a literal of their own.
+// The version a user sees is the build's: the title, the About box, the version resource and the
+// manifest all come from the project's one version (made by CMake), never from a literal of their
+// own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -28,6 +29,24 @@ std::string resourceversion(const std::string& program, const char* key) {
     return std::string(value);
 }
 
+// The version attribute of the manifest's own assemblyIdentity inside program.
+std::string manifestversion(const std::string& program) {
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return "";
+    std::string manifest;
+    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)))
+        manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                        SizeofResource(module, found));
+    FreeLibrary(module);
+    size_t at = manifest.find("<assemblyIdentity ");
+    size_t end = manifest.find("/>", at);
+    size_t version = manifest.find(" version=\"", at);
+    if (at == std::string::npos || version == std::string::npos || version > end) return "";
+    version += 10;
+    return manifest.substr(version, manifest.find('"', version) - version);
+}
+
 using Version = UiTest;
 
 TEST_F(Version, TitleAboutAndResourceShowTheBuildsVersion) {
@@ -41,13 +60,16 @@ TEST_F(Version, TitleAboutAndResourceShowTheBuildsVersion) {
     EXPECT_TRUE(driver::waitgone(about));
     EXPECT_EQ(HUSHPAD_VERSION, resourceversion(exe, "FileVersion"));
     EXPECT_EQ(HUSHPAD_VERSION, resourceversion(exe, "ProductVersion"));
+    EXPECT_EQ(std::to_string(HUSHPAD_VERSION_MAJOR) + "." + std::to_string(HUSHPAD_VERSION_MINOR) +
+                  ".0.0",
+              manifestversion(exe));
 }
 
 // readme.txt is written by hand: its first line must name the same version.
 TEST(ReadMe, FirstLineNamesTheBuildsVersion) {
     std::string readme;
-    ASSERT_TRUE(driver::readfile(driver::windowspath(driver::env("HUSHPAD_SOURCE")) + "\\readme.txt",
-                                 readme));
+    ASSERT_TRUE(driver::readfile(
+        driver::windowspath(driver::env("HUSHPAD_SOURCE")) + "\\readme.txt", readme));
     std::string first = readme.substr(0, readme.find('\r'));
     EXPECT_NE(first.find(u8"版本 " HUSHPAD_VERSION), std::string::npos) << first;
 }
