@@ -42,10 +42,10 @@ public:
     // The open note; gone once the end of a session has closed the window.
     Document& document();
 
-    // Title "Hushpad version <the build's version>: <name, or the document's path when name is null>", followed by
-    // " [read-only]" while the note's read-only flag is set, and "*" before it all while the
-    // editor's modified flag is set (followmodified keeps the mark in step with the flag); the
-    // texts in the current language. A Text name follows a change of language.
+    // Title "Hushpad version <the build's version>: <name, or the document's path when name is
+    // null>", followed by " [read-only]" while the note's read-only flag is set, and "*" before
+    // it all while the editor's modified flag is set (followmodified keeps the mark in step with
+    // the flag); the texts in the current language. A Text name follows a change of language.
     void settitle(const wchar_t* name);
     void settitle(const text::Text& name);
 
