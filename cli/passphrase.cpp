@@ -18,14 +18,13 @@ void showstrength(const StrengthEstimate& e) {
     };
     const char* word = words[static_cast<int>(e.strength)];
     if (e.time == CrackTime::instantly) {
-        std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: instantly)\n",
-                     word);
+        printstderr("strength: %s (an attacker at 10^10 guesses a second: instantly)\n", word);
         return;
     }
     const char* const* unit = units[static_cast<int>(e.time)];
-    std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: %s %u %s)\n", word,
-                 e.beyond ? "more than" : "about", static_cast<unsigned>(e.amount),
-                 unit[e.amount == 1 && !e.beyond ? 0 : 1]);
+    printstderr("strength: %s (an attacker at 10^10 guesses a second: %s %u %s)\n", word,
+                e.beyond ? "more than" : "about", static_cast<unsigned>(e.amount),
+                unit[e.amount == 1 && !e.beyond ? 0 : 1]);
 }
 
 }  // namespace
@@ -61,6 +60,9 @@ PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaint
         case TerminalRead::failed:
             error = "could not read the passphrase from the terminal";
             return Answer::failed;
+        case TerminalRead::toolong:
+            error = "the passphrase is longer than " + std::to_string(passphraselimit) + " bytes";
+            return Answer::failed;
         }
         return Answer::failed;
     }
@@ -72,6 +74,10 @@ PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaint
         return Answer::failed;
     case LineRead::failed:
         error = "could not read the passphrase from descriptor " + std::to_string(fd);
+        return Answer::failed;
+    case LineRead::toolong:
+        error = "the passphrase from descriptor " + std::to_string(fd) + " is longer than " +
+                std::to_string(passphraselimit) + " bytes (no line break within them)";
         return Answer::failed;
     }
     return Answer::failed;
@@ -133,7 +139,7 @@ bool PassphraseSource::asknew(const char* prompt, const char* repeat, Plaintext&
         }
         if (first == Answer::failed || fd >= 0) return false;
         // On a terminal the person can simply type another one.
-        std::fprintf(stderr, "hushpad-cli: %s\n", error.c_str());
+        printstderr("hushpad-cli: %s\n", error.c_str());
     }
     if (fd < 0) showstrength(strength);
     Plaintext line, second;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -190,7 +191,32 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     ::close(tty);
     // Ctrl+D before anything was typed ends the input: taken as giving up, not as an empty
     // passphrase (Enter alone gives that).
-    return read == LineRead::line ? TerminalRead::ok : TerminalRead::failed;
+    return read == LineRead::line      ? TerminalRead::ok
+           : read == LineRead::toolong ? TerminalRead::toolong
+                                       : TerminalRead::failed;
+}
+
+bool commandarguments(int argc, char** argv, std::vector<std::string>& arguments) {
+    arguments.assign(argv, argv + argc);
+    return true;
+}
+
+bool pathtoolong(const std::string&) {
+    return false;
+}
+
+void printstdout(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+}
+
+void printstderr(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
 }
 
 std::string programfolder() {

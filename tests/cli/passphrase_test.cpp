@@ -185,6 +185,36 @@ TEST_F(PassphraseLines, OneLinePerQuestionFromAPipe) {
     EXPECT_EQ(unseal(carrier, keybytes("first")), "text");
 }
 
+// Regression: a passphrase line was read without a bound, so --passphrase-fd 3 3</dev/zero ran
+// until memory ran out and a 100 MiB line took minutes. The longest taken is 4096 bytes; one
+// of exactly that is only a wrong passphrase.
+TEST_F(PassphraseLines, AnOverlongOrEndlessSourceIsRefused) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "text", keybytes("pw"));
+    CliResult longest = read(carrier, std::string(4096, 'a'));
+    EXPECT_EQ(longest.code, 2) << longest.err;
+    for (size_t length : {size_t(4097), size_t(64) << 20}) {
+        SCOPED_TRACE(length);
+        CliResult overlong = read(carrier, std::string(length, 'a'));
+        EXPECT_EQ(overlong.code, 1);
+        EXPECT_NE(overlong.err.find("the passphrase from descriptor 0 is longer than 4096 bytes"),
+                  std::string::npos)
+            << overlong.err;
+    }
+#ifndef _WIN32
+    CliRun endless;
+    endless.tool = "/bin/sh";
+    endless.args = {"-c", "exec \"$0\" read \"$1\" --passphrase-fd 3 3</dev/zero", toolpath(),
+                    carrier};
+    CliResult result = runcli(endless);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("the passphrase from descriptor 3 is longer than 4096 bytes"),
+              std::string::npos)
+        << result.err;
+#endif
+    EXPECT_EQ(unseal(carrier, keybytes("pw")), "text");
+}
+
 TEST_F(PassphraseLines, MissingAnswersAndAmbiguousInputAreRefused) {
     std::string carrier = path("note.exe");
     CliResult shortanswer = write(carrier, "text", {"only once"}, {"--program", program});
