@@ -81,4 +81,27 @@ TEST_F(UnicodePaths, APathLongerThanWindowsNamesIsRefusedByName) {
               std::string::npos)
         << refused.err;
 }
+
+// Regression: strip onto a folder said "in use by another program, or no permission". A
+// folder and the NUL device are refused by name; natively paths_test covers FIFOs and nodes.
+TEST_F(UnicodePaths, StripWritesOntoNothingButARegularFile) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "text", keybytes("pw"));
+    std::string directory = path(u8"資料夾");
+    makefolder(directory);
+    struct Case {
+        std::string out;
+        const char* shown;
+    } cases[] = {{directory, "a directory"}, {"NUL", "a device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        CliResult result = runcli({"strip", carrier, c.out});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find(c.out + ": not a regular file (" + c.shown + ")"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(leftovers(directory).empty());
+    EXPECT_TRUE(leftovers(folder).empty());
+}
 #endif
