@@ -20,7 +20,7 @@
 namespace {
 
 int fail(const std::string& message, int code = exitfailed) {
-    std::fprintf(stderr, "hushpad-cli: %s\n", message.c_str());
+    printstderr("hushpad-cli: %s\n", message.c_str());
     return code;
 }
 
@@ -158,7 +158,7 @@ bool printprogram(const std::string& path, uint32_t length) {
     ProgramFacts facts = programfacts(path, length);
     std::string digest;
     if (!programdigest(path, length, digest)) return false;
-    std::printf("program: %s\n"
+    printstdout("program: %s\n"
                 "file version: %s\n"
                 "product version: %s\n"
                 "program length: %u\n"
@@ -207,6 +207,11 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
             code = fail(options.input + ": cannot be opened");
             return false;
         }
+        // A file's size is known: one block for it saves the copies of growing one.
+        bool found;
+        uint64_t size, written;
+        if (filestatus(options.input, found, size, written) && found)
+            input.reserve(static_cast<uint32_t>(size < inputlimit ? size + 1 : inputlimit + 1));
         read = readall(fd, input, inputlimit);
         closedescriptor(fd);
     }
@@ -250,14 +255,14 @@ int runinfo(const Options& options) {
         // A bare program is still worth describing: its version and digest are what a user
         // checks a download against. It holds no note all the same, so the exit code stays.
         if (info.state == CarrierState::nonote) {
-            std::printf("note: no\n");
+            printstdout("note: no\n");
             if (!printprogram(path, info.filesize))
                 return fail(path + ": cannot be read", exitfailed);
             std::fflush(stdout);
         }
         return code;
     }
-    std::printf("note: yes\n"
+    printstdout("note: yes\n"
                 "trailer offset: %u\n"
                 "trailer length: %u\n"
                 "padded length: %u\n"
@@ -297,14 +302,20 @@ int runread(const Options& options) {
         return writeall(1, output.data(), output.size())
                    ? exitok
                    : fail("could not write the text to standard output");
+    // The system follows the links itself first: /dev/stdout and /dev/fd/N name a pipe through
+    // a link that names no file (pipe:[N]), which no following by hand could reach.
+    std::string kind;
+    FileOpen named = checkregular(options.output, kind);
+    if (named == FileOpen::notregular && kind == "a directory")
+        return fail(options.output + ": is a directory");
     // Through links to the file they name, so that the link stays a link.
     std::string target;
-    if (!savetarget(options.output, target, code)) return code;
-    std::string kind;
-    FileOpen existing = checkregular(target, kind);
+    if (named != FileOpen::notregular && !savetarget(options.output, target, code)) return code;
+    FileOpen existing = named == FileOpen::notregular ? named : checkregular(target, kind);
     if (existing == FileOpen::notregular && kind == "a directory")
         return fail(options.output + ": is a directory");
     if (existing == FileOpen::notregular) {
+        if (target.empty()) target = options.output;
         // A device or a pipe (/dev/stdout, say) is a stream: nothing to replace, nothing to
         // delete.
         int fd = openstream(target);
@@ -415,6 +426,10 @@ int runstrip(const Options& options) {
     }
     std::string target;
     if (!savetarget(out, target, code) || !distinct(path, target, code)) return code;
+    // The save renames its copy onto OUT, which for a device would put a file in its place (as
+    // root, /dev/full) and for a FIFO would cut off whoever reads it.
+    if (checkregular(target, kind) == FileOpen::notregular)
+        return fail(out + ": not a regular file (" + kind + "); nothing was written");
     removestale(target);
     TemporaryFile tmp(carriermode(path));
     switch (saveprogram(ProgramPart::prefix(path.c_str(), info.offset), target, tmp)) {

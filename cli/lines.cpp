@@ -10,7 +10,9 @@ ReadAll readall(int fd, Plaintext& out, uint32_t limit) {
         uint32_t used = out.size();
         // One byte of room beyond the limit tells a text of exactly limit bytes from a longer one.
         uint32_t left = limit - (used - start) + 1;
-        makeroom(out, left < 65536 ? left : 65536);
+        // Room already there (a file's size reserved ahead) is used as it is: growing a full
+        // block copies and wipes all of it.
+        if (out.capacity() == used) makeroom(out, left < 65536 ? left : 65536);
         uint32_t room = out.capacity() - used;
         if (room > left) room = left;
         int got = readsome(fd, out.data() + used, room);
@@ -31,10 +33,20 @@ LineRead readline(int fd, Plaintext& line) {
         if (got == 0) break;
         any = true;
         if (c == '\n') break;
+        // One byte more than the limit, for the CR of a CR LF line of exactly the limit.
+        if (line.size() > passphraselimit) {
+            securewipe(&c, 1);
+            line.clear();
+            return LineRead::toolong;
+        }
         pushbyte(line, c);
         securewipe(&c, 1);
     }
     if (!any) return LineRead::end;
     if (line.size() > 0 && line.data()[line.size() - 1] == '\r') line.resize(line.size() - 1);
+    if (line.size() > passphraselimit) {
+        line.clear();
+        return LineRead::toolong;
+    }
     return LineRead::line;
 }

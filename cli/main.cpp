@@ -2,29 +2,60 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "aes.h"
 #include "commands.h"
 #include "options.h"
+#include "os.h"
 #include "system.h"
 #include "version.h"
+
+namespace {
+
+// The first path Windows could not name, or null.
+const std::string* overlongpath(const Options& options) {
+    for (const std::string& path : options.paths)
+        if (pathtoolong(path)) return &path;
+    for (const std::string* path : {&options.input, &options.output, &options.program})
+        if (pathtoolong(*path)) return path;
+    return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     preparestreams();
     Options options;
     std::string error;
-    if (!parseoptions(argc, argv, options, error) || (options.help && !error.empty())) {
-        std::fprintf(stderr, "hushpad-cli: %s\nTry 'hushpad-cli%s%s --help'.\n", error.c_str(),
-                     options.command == Command::none ? "" : " ", commandname(options.command));
+    std::vector<std::string> arguments;
+    if (!commandarguments(argc, argv, arguments)) {
+        printstderr("hushpad-cli: an argument holds a character that is not valid Unicode\n");
+        return exitusage;
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    if (!parseoptions(static_cast<int>(arguments.size()), pointers.data(), options, error) ||
+        (options.help && !error.empty())) {
+        printstderr("hushpad-cli: %s\nTry 'hushpad-cli%s%s --help'.\n", error.c_str(),
+                    options.command == Command::none ? "" : " ", commandname(options.command));
         return exitusage;
     }
     if (options.help) {
-        std::fputs(helptext(options.command), stdout);
+        printstdout("%s", helptext(options.command));
         return exitok;
     }
     if (options.version) {
-        std::printf("hushpad-cli %s\n", HUSHPAD_VERSION);
+        printstdout("hushpad-cli %s\n", HUSHPAD_VERSION);
         return exitok;
+    }
+    if (const std::string* path = overlongpath(options)) {
+        printstderr("hushpad-cli: %s: the path is longer than Windows can name (%u UTF-16 units at "
+                    "most)\n",
+                    path->c_str(), static_cast<unsigned>(pathlimit - 1));
+        return exitfailed;
     }
     aesbuildtables();
     try {
@@ -46,7 +77,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::bad_alloc&) {
         // Every buffer that held clear text has been wiped on the way out.
-        std::fputs("hushpad-cli: out of memory\n", stderr);
+        printstderr("hushpad-cli: out of memory\n");
         return exitfailed;
     }
     return exitusage;

@@ -1,6 +1,8 @@
 // The note text's forms: UTF-8 checking, line breaks, and growing buffers without a copy per byte.
 #include "notetext.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 void makeroom(Plaintext& buffer, uint32_t more) {
@@ -55,36 +57,74 @@ TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoff
     if (at == size) return TextForm::empty;
 
     // The editor shows invalid sequences as replacement characters, so a text it would not give
-    // back unchanged is refused here rather than stored.
+    // back unchanged is refused here rather than stored. ASCII, most of any text, is skipped a
+    // word at a time without decoding.
     uint64_t characters = 0;
     for (uint32_t i = at, codepoint; i < size;) {
+        uint64_t word;
+        if (size - i >= 8 && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080u) == 0)) {
+            characters += 8;
+            i += 8;
+            continue;
+        }
+        if (text[i] < 0x80) {
+            ++characters;
+            ++i;
+            continue;
+        }
+        // Three bytes, as every CJK character: checked here without the general decoder (no
+        // overlong form, no surrogate).
+        if ((text[i] & 0xF0) == 0xE0 && size - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
+            (text[i + 2] & 0xC0) == 0x80 && (text[i] != 0xE0 || text[i + 1] >= 0xA0) &&
+            (text[i] != 0xED || text[i + 1] < 0xA0)) {
+            ++characters;
+            i += 3;
+            continue;
+        }
         uint32_t start = i;
         if (!nextcodepoint(text, size, i, codepoint)) {
             badoffset = start;
             return TextForm::notutf8;
         }
-        bool crlf = codepoint == '\n' && start > at && text[start - 1] == '\r';
-        if (!crlf) characters += codepoint >= 0x10000 ? 2 : 1;
+        characters += codepoint >= 0x10000 ? 2 : 1;
     }
-    if (characters > notelimit) return TextForm::toolong;
+    // Each CR LF is one line break, in the editor as in the count; each lone CR or LF becomes
+    // one, a byte longer.
+    uint32_t lf = 0, cr = 0, crlf = 0;
+    for (const unsigned char* p = text + at;
+         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', text + size - p))); ++p)
+        ++lf;
+    for (const unsigned char* p = text + at;
+         (p = static_cast<const unsigned char*>(std::memchr(p, '\r', text + size - p))); ++p) {
+        ++cr;
+        if (p + 1 < text + size && p[1] == '\n') ++crlf;
+    }
+    if (characters - crlf > notelimit) return TextForm::toolong;
 
     Plaintext& out = note;
     out.clear();
-    // Every lone LF or CR may double; reserving the worst case keeps the copy to one block.
-    uint64_t worst = 2ull * (size - at);
-    out.reserve(worst > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(worst));
-    static const unsigned char crlf[2] = {'\r', '\n'};
-    for (uint32_t i = at; i < size; ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < size && text[i + 1] == '\n') ++i;
-            makeroom(out, 2);
-            out.append(crlf, 2);
-        } else if (text[i] == '\n') {
-            makeroom(out, 2);
-            out.append(crlf, 2);
-        } else {
-            pushbyte(out, text[i]);
+    uint64_t length = uint64_t(size - at) + (lf - crlf) + (cr - crlf);
+    out.reserve(length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(length));
+    static const unsigned char breaks[2] = {'\r', '\n'};
+    // The text between line breaks goes over in one piece, each break as CR LF. The next CR and
+    // the next LF are each looked for again only once passed.
+    const unsigned char* end = text + size;
+    auto find = [end](const unsigned char* from, unsigned char c) {
+        return static_cast<const unsigned char*>(std::memchr(from, c, end - from));
+    };
+    const unsigned char* nextcr = find(text + at, '\r');
+    const unsigned char* nextlf = find(text + at, '\n');
+    for (const unsigned char* p = text + at; p < end;) {
+        if (nextcr && nextcr < p) nextcr = find(p, '\r');
+        if (nextlf && nextlf < p) nextlf = find(p, '\n');
+        const unsigned char* next = !nextcr ? nextlf : !nextlf ? nextcr : std::min(nextcr, nextlf);
+        if (!next) {
+            out.append(p, static_cast<uint32_t>(end - p));
+            break;
         }
+        out.append(p, static_cast<uint32_t>(next - p));
+        out.append(breaks, 2);
+        p = next + (*next == '\r' && next + 1 < end && next[1] == '\n' ? 2 : 1);
     }
     return TextForm::ok;
 }
@@ -92,9 +132,21 @@ TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoff
 void notetooutput(const Plaintext& note, bool unixlines, Plaintext& out) {
     out.clear();
     out.reserve(note.size());
-    const unsigned char* text = note.data();
-    for (uint32_t i = 0; i < note.size(); ++i) {
-        if (unixlines && text[i] == '\r' && i + 1 < note.size() && text[i + 1] == '\n') continue;
-        out.append(text + i, 1);
+    const unsigned char* p = note.data();
+    const unsigned char* end = p + note.size();
+    if (!unixlines) {
+        out.append(p, note.size());
+        return;
+    }
+    // Each piece up to a CR LF goes over whole, without the CR.
+    while (p < end) {
+        const unsigned char* cr = static_cast<const unsigned char*>(std::memchr(p, '\r', end - p));
+        if (!cr) {
+            out.append(p, static_cast<uint32_t>(end - p));
+            break;
+        }
+        bool pair = cr + 1 < end && cr[1] == '\n';
+        out.append(p, static_cast<uint32_t>(cr - p) + (pair ? 0 : 1));
+        p = cr + 1;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "passphraseforms.h"
 #include "system.h"
 
 namespace {
@@ -17,19 +18,14 @@ void showstrength(const StrengthEstimate& e) {
     };
     const char* word = words[static_cast<int>(e.strength)];
     if (e.time == CrackTime::instantly) {
-        std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: instantly)\n",
-                     word);
+        printstderr("strength: %s (an attacker at 10^10 guesses a second: instantly)\n", word);
         return;
     }
     const char* const* unit = units[static_cast<int>(e.time)];
-    std::fprintf(stderr, "strength: %s (an attacker at 10^10 guesses a second: %s %u %s)\n", word,
-                 e.beyond ? "more than" : "about", static_cast<unsigned>(e.amount),
-                 unit[e.amount == 1 && !e.beyond ? 0 : 1]);
+    printstderr("strength: %s (an attacker at 10^10 guesses a second: %s %u %s)\n", word,
+                e.beyond ? "more than" : "about", static_cast<unsigned>(e.amount),
+                unit[e.amount == 1 && !e.beyond ? 0 : 1]);
 }
-
-// The ANSI code pages of the Windows that carriers are most often sealed on, in the order an
-// opening tries them: Traditional and Simplified Chinese, Japanese, Korean, Western European.
-const unsigned commoncodepages[] = {950, 936, 932, 949, 1252};
 
 }  // namespace
 
@@ -39,6 +35,17 @@ void PassphraseForms::add(const Plaintext& form) {
     if (n == most) return;
     forms[n].append(form.data(), form.size());
     ++n;
+}
+
+void PassphraseForms::addall(const Plaintext& all) {
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < all.size(); ++i) {
+        if (all.data()[i] != 0) continue;
+        Plaintext form;
+        form.append(all.data() + start, i + 1 - start);
+        add(form);
+        start = i + 1;
+    }
 }
 
 PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaintext& line,
@@ -53,6 +60,9 @@ PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaint
         case TerminalRead::failed:
             error = "could not read the passphrase from the terminal";
             return Answer::failed;
+        case TerminalRead::toolong:
+            error = "the passphrase is longer than " + std::to_string(passphraselimit) + " bytes";
+            return Answer::failed;
         }
         return Answer::failed;
     }
@@ -64,6 +74,10 @@ PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaint
         return Answer::failed;
     case LineRead::failed:
         error = "could not read the passphrase from descriptor " + std::to_string(fd);
+        return Answer::failed;
+    case LineRead::toolong:
+        error = "the passphrase from descriptor " + std::to_string(fd) + " is longer than " +
+                std::to_string(passphraselimit) + " bytes (no line break within them)";
         return Answer::failed;
     }
     return Answer::failed;
@@ -96,16 +110,18 @@ PassphraseSource::Answer PassphraseSource::convert(const Plaintext& line, bool f
 }
 
 bool PassphraseSource::askopening(const char* prompt, PassphraseForms& forms, std::string& error) {
-    Plaintext line, form;
+    Plaintext line, form, wide, all;
     if (readanswer(prompt, line, error) != Answer::ok ||
-        convert(line, false, form, error) != Answer::ok)
+        convert(line, false, form, error) != Answer::ok || toutf16(line, wide) != Conversion::ok)
         return false;
-    forms.add(form);
-    if (named) return true;
-    for (unsigned other : commoncodepages) {
-        // A code page this system cannot convert to, or that lacks a character, gives no form.
-        if (tocodepage(line, other, true, form) == Conversion::ok) forms.add(form);
+    if (named) {
+        // The one code page named, as the program's dialog and older versions of the tool made it.
+        if (passphraseform(wide, codepage, FormRule::system, all)) forms.add(all);
+        forms.add(form);
+        return true;
     }
+    openingforms(wide, codepage, all);
+    forms.addall(all);
     return true;
 }
 
@@ -123,7 +139,7 @@ bool PassphraseSource::asknew(const char* prompt, const char* repeat, Plaintext&
         }
         if (first == Answer::failed || fd >= 0) return false;
         // On a terminal the person can simply type another one.
-        std::fprintf(stderr, "hushpad-cli: %s\n", error.c_str());
+        printstderr("hushpad-cli: %s\n", error.c_str());
     }
     if (fd < 0) showstrength(strength);
     Plaintext line, second;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "carrier.h"
 #include "plaintext.h"
@@ -12,6 +14,20 @@
 // CR LF nor a Ctrl+Z is touched on the way in or out; natively a closed pipe on standard output
 // becomes a failed write instead of a silent death by SIGPIPE.
 void preparestreams();
+
+// The command line as UTF-8 into arguments, the program's name first: natively argv; on
+// Windows the UTF-16 command line (argc and argv, in the ANSI code page, are not used), so that
+// a path may hold any character. False when an argument cannot be spelt in UTF-8 (a lone
+// surrogate).
+bool commandarguments(int argc, char** argv, std::vector<std::string>& arguments);
+// True when Windows cannot name path: pathlimit UTF-16 units or more (os.h). Never natively.
+bool pathtoolong(const std::string& path);
+
+// printf of UTF-8 text to standard output and standard error. On Windows, where the stream is
+// a console, the text is written as the characters it spells (WriteConsoleW), whatever the
+// console's code page; otherwise, and natively, its bytes go to the stream unchanged.
+void printstdout(const char* format, ...);
+void printstderr(const char* format, ...);
 
 // Descriptor I/O through the C runtime (read/write natively, _read/_write on Windows), so that
 // --passphrase-fd, -i and -o all work on the same kind of descriptor. Opened descriptors are in
@@ -43,27 +59,36 @@ bool writeall(int fd, const unsigned char* data, uint32_t n);
 // signal): how many arrived, 0 at the end of the stream, -1 on an error.
 int readsome(int fd, unsigned char* buffer, uint32_t n);
 
-enum class LineRead { line, end, failed };
+// The longest passphrase taken, in bytes of UTF-8: far beyond any typed one, and a bound on what
+// a source without end (/dev/zero) costs.
+constexpr uint32_t passphraselimit = 4096;
+
+enum class LineRead { line, end, failed, toolong };
 // One line from fd, read a byte at a time so that nothing behind the line is consumed (the next
 // question reads the next line). line receives the bytes without the LF or CR LF that end it.
-// end: the stream ended before a single byte. Portable, in lines.cpp.
+// end: the stream ended before a single byte; toolong: passphraselimit bytes went by without a
+// line break (line is then empty, and the rest of the stream unread). Portable, in lines.cpp.
 LineRead readline(int fd, Plaintext& line);
 
-enum class TerminalRead { ok, noterminal, failed };
+enum class TerminalRead { ok, noterminal, failed, toolong };
 // Shows prompt on the controlling terminal (the console on Windows) and reads one line with echo
 // off; line receives it as UTF-8, without its line break. Echo is restored before returning,
-// also when the process is interrupted while it waits. noterminal: there is no terminal to ask.
+// also when the process is interrupted while it waits. noterminal: there is no terminal to ask;
+// toolong: the line is longer than passphraselimit bytes.
 TerminalRead askterminal(const char* prompt, Plaintext& line);
 
 enum class Conversion { ok, notutf8, unrepresentable, nocodepage };
 // The UTF-8 text as the bytes of Windows code page codepage, followed by one zero byte: the form
-// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation. exact: a
-// character the code page has no exact byte sequence for (best-fit replacements count as
-// missing) is unrepresentable, as a new passphrase must be. Not exact: such a character becomes
-// what the system's conversion makes of it ('?' natively), as older versions stored it, so that
-// carriers they sealed still open. The NUL character is always unrepresentable; out is then left
-// empty.
+// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation, made by
+// the container's passphraseform on every platform. exact: a character the code page has no
+// exact byte sequence for (best-fit replacements count as missing) is unrepresentable, as a new
+// passphrase must be. Not exact: such a character becomes '?', as older versions of the tool
+// stored it, so that carriers they sealed still open. The NUL character is always
+// unrepresentable; out is then left empty. Portable, in codepage.cpp.
 Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out);
+// The UTF-8 text as UTF-16LE units, for passphraseform: notutf8 for ill-formed UTF-8,
+// unrepresentable for a NUL character; utf16 is then empty. Portable, in codepage.cpp.
+Conversion toutf16(const Plaintext& utf8, Plaintext& utf16);
 
 // The folder holding the running tool, with its trailing separator. (Whether a path exists and
 // where its folder part ends are the container's: fileexists and dirpartsize in os.h.)

@@ -20,7 +20,7 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     g++ libclang-rt-dev
-    googletest libgtest-dev libbenchmark-dev libssl-dev
+    googletest libgtest-dev libbenchmark-dev libssl-dev openssl
     x11-utils imagemagick
   )
 fi

@@ -1,18 +1,23 @@
-// The tool's Windows touches: C-runtime descriptors in binary mode, the console without echo,
-// and the system's own code-page conversion.
+// The tool's Windows touches: C-runtime descriptors in binary mode and the console without echo.
 #include "system.h"
 
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "notetext.h"
 #include "os.h"
 #include "win32/handleowner.h"
+#include "win32/widen.h"
 
 void preparestreams() {
     _setmode(0, _O_BINARY);
@@ -22,7 +27,8 @@ void preparestreams() {
 
 FileOpen openregular(const std::string& path, int& fd, std::string& kind) {
     fd = -1;
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    WidePath wide(path.c_str());
+    DWORD attributes = GetFileAttributesW(wide.get());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileOpen::missing
@@ -33,7 +39,7 @@ FileOpen openregular(const std::string& path, int& fd, std::string& kind) {
         return FileOpen::notregular;
     }
     // A named pipe or a device does not make the open wait; only its type tells it from a file.
-    UniqueFile handle(CreateFileA(path.c_str(), GENERIC_READ,
+    UniqueFile handle(CreateFileW(wide.get(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return FileOpen::failed;
@@ -57,7 +63,7 @@ FileOpen checkregular(const std::string& path, std::string& kind) {
 }
 
 int openstream(const std::string& path) {
-    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    return _wopen(WidePath(path.c_str()).get(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 bool closedescriptor(int fd) {
@@ -118,18 +124,21 @@ BOOL WINAPI restoreconsole(DWORD) {
 }  // namespace
 
 TerminalRead askterminal(const char* prompt, Plaintext& line) {
-    UniqueFile input(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+    UniqueFile input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
     HANDLE in = input.get();
     DWORD mode;
     if (!input || !GetConsoleMode(in, &mode)) return TerminalRead::noterminal;
-    UniqueFile output(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+    UniqueFile output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
     DWORD written;
+    // The prompt names a path, which may hold any character: as UTF-16, whatever the console's
+    // code page.
+    std::wstring shown = widen(prompt);
     if (output)
-        WriteConsoleA(output.get(), prompt, static_cast<DWORD>(std::strlen(prompt)), &written,
+        WriteConsoleW(output.get(), shown.c_str(), static_cast<DWORD>(shown.size()), &written,
                       nullptr);
 
     savedmode = mode;
@@ -139,8 +148,10 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
                                      ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
 
     // The console hands over UTF-16 whatever its code page; the typed text goes straight into a
-    // wiped buffer and ends with the CR LF of Enter.
+    // wiped buffer and ends with the CR LF of Enter. Reading stops past the longest passphrase
+    // taken, so a paste without end cannot take all memory.
     Plaintext wide;
+    bool toolong = false;
     while (ok) {
         makeroom(wide, 512);
         DWORD got = 0;
@@ -152,12 +163,19 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
         wide.resize(wide.size() + got * 2);
         const unsigned char* last = wide.data() + wide.size() - 2;
         if (last[0] == '\n' && last[1] == 0) break;
+        if (wide.size() / 2 > passphraselimit + 2) {
+            toolong = true;
+            break;
+        }
     }
 
+    // What was typed past the limit stays behind in the console's line; it is not wanted there.
+    if (toolong) FlushConsoleInputBuffer(in);
     SetConsoleMode(in, mode);
     quietconsole = INVALID_HANDLE_VALUE;
     SetConsoleCtrlHandler(restoreconsole, FALSE);
-    if (output) WriteConsoleA(output.get(), "\r\n", 2, &written, nullptr);
+    if (output) WriteConsoleW(output.get(), L"\r\n", 2, &written, nullptr);
+    if (toolong) return TerminalRead::toolong;
     if (!ok) return TerminalRead::failed;
 
     uint32_t units = wide.size() / 2;
@@ -168,79 +186,83 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, chars, static_cast<int>(units),
                                 nullptr, 0, nullptr, nullptr);
     if (n <= 0) return TerminalRead::failed;
+    if (static_cast<uint32_t>(n) > passphraselimit) return TerminalRead::toolong;
     line.resize(static_cast<uint32_t>(n));
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, chars, static_cast<int>(units),
                         reinterpret_cast<char*>(line.data()), n, nullptr, nullptr);
     return TerminalRead::ok;
 }
 
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out) {
-    const char* text = reinterpret_cast<const char*>(utf8.data());
-    int size = static_cast<int>(utf8.size());
-    Plaintext& result = out;
-    result.clear();
-    if (size > 0) {
-        int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, nullptr, 0);
-        if (units <= 0) return Conversion::notutf8;
-        Plaintext wide(static_cast<uint32_t>(units) * 2);
-        wide.resize(static_cast<uint32_t>(units) * 2);
-        wchar_t* chars = reinterpret_cast<wchar_t*>(wide.data());
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, chars, units);
-        for (int i = 0; i < units; ++i)
-            if (chars[i] == 0) return Conversion::unrepresentable;
-        if (codepage == CP_UTF8) {
-            result.append(utf8.data(), utf8.size());
-        } else {
-            if (!IsValidCodePage(codepage)) return Conversion::nocodepage;
-            // Not exact: '?' for each character the code page lacks, as the passphrase dialog of
-            // older versions stored it (the conversion's best fit would differ from that).
-            DWORD flags = WC_NO_BEST_FIT_CHARS;
-            BOOL useddefault = FALSE;
-            int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, "?",
-                                        exact ? &useddefault : nullptr);
-            if (n <= 0)
-                return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::unrepresentable
-                                                                      : Conversion::nocodepage;
-            if (useddefault) return Conversion::unrepresentable;
-            result.reserve(static_cast<uint32_t>(n) + 1);
-            result.resize(static_cast<uint32_t>(n));
-            WideCharToMultiByte(codepage, flags, chars, units,
-                                reinterpret_cast<char*>(result.data()), n, "?", nullptr);
-            // A round trip catches what the flag alone lets through.
-            if (exact) {
-                int back = MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()),
-                                               n, nullptr, 0);
-                bool same = back == units;
-                if (same) {
-                    Plaintext again(static_cast<uint32_t>(back) * 2);
-                    again.resize(static_cast<uint32_t>(back) * 2);
-                    MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()), n,
-                                        reinterpret_cast<wchar_t*>(again.data()), back);
-                    same = Plaintext::equals(again, wide);
-                }
-                if (!same) {
-                    result.clear();
-                    return Conversion::unrepresentable;
-                }
-            }
-        }
-    } else if (codepage != CP_UTF8 && !IsValidCodePage(codepage)) {
-        return Conversion::nocodepage;
+bool commandarguments(int, char**, std::vector<std::string>& arguments) {
+    // The C runtime's argv is in the ANSI code page, which loses every character it lacks; the
+    // UTF-16 command line holds them all.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return false;
+    bool ok = true;
+    arguments.clear();
+    for (int i = 0; i < count && ok; ++i) {
+        std::string argument = narrow(wide[i]);
+        // A lone surrogate has no UTF-8 spelling, so such a name cannot be passed on.
+        ok = !argument.empty() || wide[i][0] == L'\0';
+        arguments.push_back(argument);
     }
-    pushbyte(result, 0);
-    return Conversion::ok;
+    LocalFree(wide);
+    return ok;
+}
+
+bool pathtoolong(const std::string& path) {
+    return pathunits(path) >= pathlimit;
+}
+
+namespace {
+
+void printto(FILE* stream, const char* format, va_list arguments) {
+    va_list again;
+    va_copy(again, arguments);
+    int n = std::vsnprintf(nullptr, 0, format, arguments);
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    if (n > 0 && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(&text[0], text.size(), format, again);
+        text.pop_back();
+        std::fflush(stream);
+        writeall(_fileno(stream), reinterpret_cast<const unsigned char*>(text.data()),
+                 static_cast<uint32_t>(text.size()));
+    } else {
+        std::vfprintf(stream, format, again);
+    }
+    va_end(again);
+}
+
+}  // namespace
+
+void printstdout(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    printto(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void printstderr(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    printto(stderr, format, arguments);
+    va_end(arguments);
 }
 
 std::string programfolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return std::string();
-    return std::string(path, dirpartsize(std::string(path, n)));
+    std::string self = narrow(path, static_cast<int>(n));
+    return self.substr(0, dirpartsize(self));
 }
 
 bool filestatus(const std::string& path, bool& exists, uint64_t& size, uint64_t& written) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    exists = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
+    exists = GetFileAttributesExW(WidePath(path.c_str()).get(), GetFileExInfoStandard, &data) != 0;
     if (!exists) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -263,7 +285,7 @@ namespace {
 
 bool fileid(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked for and every sharing allowed: a file in use by anyone is still named.
-    UniqueFile handle(CreateFileA(path.c_str(), 0,
+    UniqueFile handle(CreateFileW(WidePath(path.c_str()).get(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return handle && GetFileInformationByHandle(handle.get(), &info) != 0;
@@ -300,12 +322,12 @@ bool TemporaryFile::create(const std::string& destination) {
     std::string folder = destination.substr(0, dirpartsize(destination));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = tooltempname(folder);
-        UniqueHandle marked(CreateMutexA(nullptr, FALSE, markname(candidate).c_str()));
+        UniqueHandle marked(CreateMutexW(nullptr, FALSE, widen(markname(candidate)).c_str()));
         if (!marked) return false;
         // Another process's file of those digits, in some folder.
         if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-        UniqueFile made(CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFile made(CreateFileW(WidePath(candidate.c_str()).get(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (made) {
             name = linked = candidate;
             mark = marked.release();
@@ -324,7 +346,8 @@ void TemporaryFile::unmark() {
 
 bool TemporaryFile::write(const unsigned char* data, uint32_t n) {
     if (linked.empty()) return false;
-    int out = _open(linked.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
+    int out =
+        _wopen(WidePath(linked.c_str()).get(), _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT);
     if (out < 0) return false;
     bool ok = writeall(out, data, n) && _commit(out) == 0;
     return _close(out) == 0 && ok;
@@ -336,17 +359,19 @@ bool TemporaryFile::commit(const std::string& destination) {
 
 void removestale(const std::string& destination) {
     std::string folder = destination.substr(0, dirpartsize(destination));
-    WIN32_FIND_DATAA found;
-    UniqueFind search(FindFirstFileA(tooltempglob(folder).c_str(), &found));
+    WIN32_FIND_DATAW found;
+    UniqueFind search(FindFirstFileW(WidePath(tooltempglob(folder).c_str()).get(), &found));
     if (!search) return;
     do {
-        if (!istooltempname(found.cFileName) ||
+        // The tool's own names are ASCII, so any other name is not one of them.
+        std::string name = narrow(found.cFileName);
+        if (!istooltempname(name.c_str()) ||
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
         // The mutex lives as long as a process holds it; any answer but "no such mutex" (one of
         // another user's, say) leaves the file alone.
-        UniqueHandle inuse(OpenMutexA(SYNCHRONIZE, FALSE, markname(found.cFileName).c_str()));
+        UniqueHandle inuse(OpenMutexW(SYNCHRONIZE, FALSE, widen(markname(name)).c_str()));
         if (inuse || GetLastError() != ERROR_FILE_NOT_FOUND) continue;
-        DeleteFileA((folder + found.cFileName).c_str());
-    } while (FindNextFileA(search.get(), &found));
+        DeleteFileW(WidePath((folder + name).c_str()).get());
+    } while (FindNextFileW(search.get(), &found));
 }

@@ -87,34 +87,35 @@ std::string testfolder() {
     return folder;
 }
 
+// Paths are UTF-8, as the tool and the container take them, on Windows too.
 std::string readbytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void writebytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool exists(const std::string& path) {
     std::error_code ignored;
-    return fs::exists(path, ignored);
+    return fs::exists(fs::u8path(path), ignored);
 }
 
 void makefolder(const std::string& path) {
-    fs::create_directories(path);
+    fs::create_directories(fs::u8path(path));
 }
 
 void copyfile(const std::string& from, const std::string& to) {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
 }
 
 std::vector<std::string> leftovers(const std::string& folder) {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(folder))) {
         std::string name = entry.path().filename().string();
         if ((name.rfind("Hushpad-", 0) == 0 || name.rfind(".hushpad-cli-", 0) == 0) &&
             name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
@@ -219,9 +220,20 @@ CliResult runcli(const CliRun& run) {
                   nullptr);
     if (!run.between) CloseHandle(writeend);
 
+    // The tool reads its command line as UTF-16; arguments are UTF-8, as it takes paths, and
+    // bytes that are not (a test's code-page text) stand for the characters of the ANSI code page.
+    UINT spelling =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, commandline.c_str(), -1, nullptr, 0) > 0
+            ? CP_UTF8
+            : CP_ACP;
+    std::wstring widecommand(commandline.size() + 1, L'\0');
+    int units = MultiByteToWideChar(spelling, 0, commandline.c_str(), -1, &widecommand[0],
+                                    static_cast<int>(widecommand.size()));
+    widecommand.resize(units > 0 ? static_cast<size_t>(units) : 1);
+
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = readend;
@@ -231,7 +243,7 @@ CliResult runcli(const CliRun& run) {
     SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process = {};
     // Without a console the tool has no terminal to prompt on, as in a script.
-    if (CreateProcessA(nullptr, &commandline[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+    if (CreateProcessW(nullptr, &widecommand[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                        nullptr, &startup, &process)) {
         if (run.between) {
             // Read once nothing is left in the pipe, or the tool gave up on it.

@@ -31,6 +31,8 @@ TEST_F(PassphraseBytes, KeyIsMadeFromTheCodePageBytesAndAZero) {
         {"double-line box character", u8"═╞╡╪", "950", "\xF9\xF9\xF9\xE9\xF9\xEB\xF9\xEA"},
         {"Western European", u8"café", "1252", "caf\xE9"},
         {"UTF-8 code page", u8"密碼", "65001", u8"密碼"},
+        // Regression: natively glibc's tables refused the private-use characters Windows holds.
+        {"private use", u8"\uE000", "950", "\xFA\x40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,6 +60,9 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         {"accented letter in 950", u8"café", "950", "code page 950 cannot represent"},
         {"outside the basic plane", u8"pass😀", "950", "code page 950 cannot represent"},
         {"Chinese in 1252", u8"密碼", "1252", "code page 1252 cannot represent"},
+        // Regression: natively glibc converted these exactly, where Windows only has look-alikes.
+        {"wave dash in 932", u8"〜", "932", "code page 932 cannot represent"},
+        {"minus sign in 932", u8"−", "932", "code page 932 cannot represent"},
         {"NUL character", std::string("a\0b", 3), "950", "cannot represent"},
         {"not UTF-8", "pass\xFF", "950", "not valid UTF-8"},
         {"unknown code page", "pass", "12345", "code page 12345 is not available"},
@@ -178,6 +183,36 @@ TEST_F(PassphraseLines, OneLinePerQuestionFromAPipe) {
     ASSERT_EQ(written.code, 0) << written.err;
     EXPECT_TRUE(opens(carrier, keybytes("first")));
     EXPECT_EQ(unseal(carrier, keybytes("first")), "text");
+}
+
+// Regression: a passphrase line was read without a bound, so --passphrase-fd 3 3</dev/zero ran
+// until memory ran out and a 100 MiB line took minutes. The longest taken is 4096 bytes; one
+// of exactly that is only a wrong passphrase.
+TEST_F(PassphraseLines, AnOverlongOrEndlessSourceIsRefused) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "text", keybytes("pw"));
+    CliResult longest = read(carrier, std::string(4096, 'a'));
+    EXPECT_EQ(longest.code, 2) << longest.err;
+    for (size_t length : {size_t(4097), size_t(64) << 20}) {
+        SCOPED_TRACE(length);
+        CliResult overlong = read(carrier, std::string(length, 'a'));
+        EXPECT_EQ(overlong.code, 1);
+        EXPECT_NE(overlong.err.find("the passphrase from descriptor 0 is longer than 4096 bytes"),
+                  std::string::npos)
+            << overlong.err;
+    }
+#ifndef _WIN32
+    CliRun endless;
+    endless.tool = "/bin/sh";
+    endless.args = {"-c", "exec \"$0\" read \"$1\" --passphrase-fd 3 3</dev/zero", toolpath(),
+                    carrier};
+    CliResult result = runcli(endless);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("the passphrase from descriptor 3 is longer than 4096 bytes"),
+              std::string::npos)
+        << result.err;
+#endif
+    EXPECT_EQ(unseal(carrier, keybytes("pw")), "text");
 }
 
 TEST_F(PassphraseLines, MissingAnswersAndAmbiguousInputAreRefused) {

@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -263,6 +264,87 @@ TEST_F(NotAFile, HugeInputIsRefusedAfterABoundedRead) {
         << result.err;
     EXPECT_FALSE(exists(carrier));
     std::remove(huge.c_str());
+}
+
+// Regression: strip onto a device, a FIFO or a link to one renamed a regular file into its
+// place (as root it replaced /dev/full), and onto a folder it blamed "no permission". Each is
+// refused by name and left as it was.
+TEST_F(NotAFile, StripWritesOntoNothingButARegularFile) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "text", keybytes("pw"));
+    std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string device = path("device");
+    // A device node of our own needs root; a link to /dev/null stands for one otherwise.
+    bool made = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    std::string link = path("link");
+    ASSERT_EQ(::symlink(made ? device.c_str() : "/dev/null", link.c_str()), 0);
+    std::string fifolink = path("fifolink");
+    ASSERT_EQ(::symlink(fifo.c_str(), fifolink.c_str()), 0);
+    std::string directory = path("folder");
+    makefolder(directory);
+    struct Case {
+        std::string out;
+        const char* shown;
+        mode_t type;
+    } cases[] = {
+        {made ? device : "/dev/null", "a device", S_IFCHR},
+        {link, "a device", S_IFCHR},
+        {fifo, "a FIFO", S_IFIFO},
+        {fifolink, "a FIFO", S_IFIFO},
+        {directory, "a directory", S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        struct stat before;
+        ASSERT_EQ(::lstat(c.out.c_str(), &before), 0);
+        CliResult result = runcli({"strip", carrier, c.out});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find(c.out + ": not a regular file (" + c.shown + ")"),
+                  std::string::npos)
+            << result.err;
+        struct stat after, named;
+        ASSERT_EQ(::lstat(c.out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ASSERT_EQ(::stat(c.out.c_str(), &named), 0);
+        EXPECT_EQ(named.st_mode & S_IFMT, c.type);
+    }
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(leftovers(directory).empty());
+}
+
+// Regression: read -o /dev/stdout into a pipe failed with "cannot be created": the link names
+// pipe:[N], no file, and the tool followed it by hand. A pipe or a FIFO named as the output is
+// written directly, as docs/cli.md says.
+TEST_F(ReadOutput, APipeOrFifoNamedAsTheOutputIsWrittenDirectly) {
+    std::string carrier = path("note.exe");
+    sealcarrier(carrier, programbytes, "line one\r\nline two", keybytes("pw"));
+    for (const char* named : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(named);
+        CliRun run;
+        run.tool = "/bin/sh";
+        run.args = {"-c", "\"$0\" read \"$1\" --passphrase-fd 0 -o \"$2\" | cat", toolpath(),
+                    carrier, named};
+        run.input = "pw\n";
+        CliResult result = runcli(run);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, "line one\nline two");
+    }
+    std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CliResult result = runcli({"read", carrier, "--passphrase-fd", "0", "-o", fifo}, "pw\n");
+    EXPECT_EQ(result.code, 0) << result.err;
+    char got[64] = {};
+    ssize_t n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "line one\nline two");
+    struct stat status;
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(leftovers(folder).empty());
 }
 
 using KilledSave = CliTest;

@@ -126,7 +126,8 @@ void passphraselines(const uint8_t* data, size_t size) {
     require(std::fclose(f) == 0);
     int fd = ::open(scratch().c_str(), O_RDONLY | O_CLOEXEC);
     require(fd >= 0);
-    // Each line comes back without its LF and one CR before it, in order, and nothing else.
+    // Each line comes back without its LF and one CR before it, in order, and nothing else, up to
+    // the first longer than passphraselimit.
     size_t at = 0;
     for (;;) {
         Plaintext line;
@@ -138,6 +139,12 @@ void passphraselines(const uint8_t* data, size_t size) {
             ++end;
         size_t length = end - at;
         if (length > 0 && data[at + length - 1] == '\r') --length;
+        // A line beyond the limit is refused, with nothing of it kept; reading stops there.
+        if (read == LineRead::toolong) {
+            require(length > passphraselimit && line.size() == 0);
+            at = size;
+            break;
+        }
         require(line.size() == length);
         require(length == 0 || std::memcmp(line.data(), data + at, length) == 0);
         at = end < size ? end + 1 : end;
