@@ -54,8 +54,8 @@ public:
     // key is touched). On success path() := path, and the carrier as it was just before the read
     // is remembered for changedelsewhere. False, with note and path unchanged, when the
     // file has no trailer, its end header is damaged, or its trailer data cannot be read or is
-    // not a note. A header whose lengths can never verify is loaded: its passphrase is then
-    // never right. Never throws FEDError. info, when given, receives readcarrier's diagnosis.
+    // not a note, or is a note header whose lengths can never verify (no passphrase could open
+    // it). Never throws FEDError. info, when given, receives readcarrier's diagnosis.
     bool load(const std::string& path, CarrierInfo* info = nullptr);
     // out becomes the text opencarrier deciphered when the note opened, once; without one (a
     // document loaded otherwise, or the text already taken) the note is deciphered now, and out

@@ -84,16 +84,20 @@ bool prepare(Document& document, int& code) {
     case OpenResult::opened:
         return true;
     case OpenResult::notrailer:
+        // No carrier is named, so there is nobody to hand back to: the erase switch would go
+        // to whatever program the switch named.
         showerror(text::loaderror);
         code = -1;
         return false;
     case OpenResult::failed:
         code = -1;
-        return false;
+        break;
     case OpenResult::cancelled:
+        code = 0;
         break;
     }
-    code = 0;
+    // No window opened, but the carrier still has to erase the copy this run is.
+    handback();
     return false;
 }
 
@@ -108,6 +112,7 @@ int run() {
     } catch (const std::bad_alloc&) {
         // A note too large for the memory there is cannot be loaded.
         showerror(text::loaderror);
+        if (!document->path().empty()) handback();
         return -1;
     }
     {
@@ -117,6 +122,7 @@ int run() {
         } catch (const std::exception&) {
             // Also memory running out while the note goes into the editor.
             showerror(text::nowindow);
+            handback();
             return -1;
         }
         // The title names the carrier, not the temporary copy that runs.

@@ -15,6 +15,7 @@
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/errorbox.h"
+#include "../lifecycle/relaunch.h"
 #include "editor.h"
 #include "mainwindow.h"
 #include "passphrase.h"
@@ -322,6 +323,8 @@ bool MainWindow::save(Destination destination) {
             showerror(text::saveerror);
             return false;
         }
+        // The replace gave the carrier a new identity: the next start must still find us.
+        recordeditor(document.path());
         setmodified(false);
         return true;
     }
@@ -334,6 +337,8 @@ bool MainWindow::save(Destination destination) {
         showerror(text::saveerror);
         return false;
     }
+    // From now on a start of the new carrier brings this window forward.
+    recordeditor(document.path());
     setreadonly(readonly);
     setmodified(false);
     settitle(nullptr);
@@ -412,6 +417,15 @@ void MainWindow::onsetpassphrase() {
     }
     // The text is unchanged, but the carrier still holds the old passphrase until the next save.
     setmodified(true);
+}
+
+LRESULT MainWindow::oncopydata(const COPYDATASTRUCT& data) const {
+    if (data.dwData != editorquery || data.cbData < sizeof(wchar_t)) return 0;
+    // Another process wrote it: only as much as it says it sent, ended here whatever it holds.
+    std::wstring asked(static_cast<const wchar_t*>(data.lpData), data.cbData / sizeof(wchar_t));
+    asked.resize(asked.find(L'\0') == std::wstring::npos ? asked.size() : asked.find(L'\0'));
+    const std::string& mine = opendocument->path();
+    return !mine.empty() && samecarrier(mine, narrow(asked.c_str())) ? 1 : 0;
 }
 
 LRESULT MainWindow::ondropfiles(HDROP drop) {
