@@ -74,6 +74,10 @@ public:
     // when nothing exists under path() any more (a save writes it anew). Reads the trailer;
     // allocates nothing.
     bool changedelsewhere() const;
+    // Whether another program holds the carrier at path() open so that a save cannot replace
+    // it now: opened without sharing deletion (a backup tool, an editor) or while writing it.
+    // False without a path and when nothing exists under path().
+    bool carrierinuse() const;
     // Empty path and empty note; the key is untouched.
     void clear();
     // Re-seals the current text under the new passphrase; only sets the key when the note is

@@ -11,6 +11,7 @@
 #include "aes.h"
 #include "carrier.h"
 #include "document.h"
+#include "programfile.h"
 #include "handback.h"
 #include "messages.h"
 #include "relaunch.h"
@@ -77,6 +78,13 @@ bool prepare(Document& document, int& code) {
             return false;
         }
         if (!self.trailer) return true;
+        // A trailer that claims all but a few bytes of the program: a copy of those would not
+        // start, and then nothing at all would be shown.
+        if (!programfacts(startupstate.selfpath, self.offset).complete) {
+            showerror(text::programdamaged);
+            code = -1;
+            return false;
+        }
         code = launchtempcopy(self.offset) ? 0 : -1;
         return false;
     }

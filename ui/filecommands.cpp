@@ -178,7 +178,8 @@ void fillfiledialog(OPENFILENAMEW& dialog, HWND owner, const wchar_t* filter, wc
 }
 
 // Why path is not started as a carrier (the text the user reads), or null for a whole program
-// whose version resource names Hushpad with a sound trailer behind it. Anything else may be any
+// (programfacts: complete, its PE checksum set and matching) whose version resource names Hushpad
+// with a sound note behind it. Anything else may be any
 // program at all, which Hushpad must never run on the user's behalf.
 const wchar_t* carrierrefusal(const std::string& path) {
     CarrierInfo found = findtrailer(path);
@@ -188,6 +189,12 @@ const wchar_t* carrierrefusal(const std::string& path) {
     if (!facts.image) return text::notaprogram;
     if (!facts.hushpad || found.state == CarrierState::nonote) return text::notacarrier;
     if (found.state != CarrierState::note || !facts.whole) return text::carrierdamaged;
+    // The note itself, parsed (nothing deciphered): started, a damaged one would only show the
+    // load error from a process of its own.
+    SealedNote note;
+    CarrierInfo read = readcarrier(path, note);
+    if (read.state == CarrierState::damaged) return text::notedamaged;
+    if (read.state != CarrierState::note) return text::loaderror;
     return nullptr;
 }
 
@@ -287,6 +294,12 @@ bool MainWindow::save(Destination destination) {
     bool newcarrier = destination != Destination::itscarrier || document.path().empty();
     if (!newcarrier && note.readonly()) {
         showerror(text::readonlyrefused);
+        return false;
+    }
+    // Held open by a backup tool or an editor: nothing changed it, but it cannot be replaced
+    // until that program lets it go, and the user needs to hear that rather than a question.
+    if (!newcarrier && document.carrierinuse()) {
+        showerror(text::carrierinuse);
         return false;
     }
     // Another window, hushpad-cli, another computer or a restore has written the carrier since
