@@ -173,10 +173,10 @@ bool printprogram(const std::string& path, uint32_t length) {
             std::printf("program part: cut short (its headers or sections reach past its %u "
                         "bytes)\n",
                         length);
-        std::printf("program checksum: %s\n",
-                    !facts.checksumset       ? "not set"
-                    : facts.checksummatches ? "matches"
-                                            : "does not match (the program is damaged)");
+        std::printf("program checksum: %s\n", !facts.checksumset ? "not set"
+                                              : facts.checksummatches
+                                                  ? "matches"
+                                                  : "does not match (the program is damaged)");
     }
     return true;
 }

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: cannot read\n", argv[1]);
         return 1;
     }
-    unsigned long pe = b[0x3C] | b[0x3D] << 8 | (unsigned long)b[0x3E] << 16 |
-                       (unsigned long)b[0x3F] << 24;
+    unsigned long pe =
+        b[0x3C] | b[0x3D] << 8 | (unsigned long)b[0x3E] << 16 | (unsigned long)b[0x3F] << 24;
     unsigned long field = pe + 24 + 64;
     if (b[0] != 'M' || b[1] != 'Z' || field + 4 > (unsigned long)size || b[pe] != 'P' ||
         b[pe + 1] != 'E') {

@@ -218,8 +218,8 @@ bool Document::carrierinuse() const {
     WidePath path(impl->path.c_str());
     const DWORD everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     // The replace needs the old file's deletion; the stamp needs writers out while it reads.
-    UniqueFile replaceable(CreateFileW(path.get(), DELETE, everyone, nullptr, OPEN_EXISTING, 0,
-                                       nullptr));
+    UniqueFile replaceable(
+        CreateFileW(path.get(), DELETE, everyone, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!replaceable) return GetLastError() == ERROR_SHARING_VIOLATION;
     UniqueFile readable(CreateFileW(path.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, 0, nullptr));

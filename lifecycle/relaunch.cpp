@@ -29,8 +29,7 @@ constexpr DWORD pollpause = 50;
 // Gives process a handle of its own to object, which the system closes when that process ends.
 void givehandle(HANDLE object, HANDLE process) {
     HANDLE theirs = nullptr;
-    DuplicateHandle(GetCurrentProcess(), object, process, &theirs, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), object, process, &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS);
 }
 
 BOOL WINAPI unmapview(LONG* view) {

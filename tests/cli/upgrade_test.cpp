@@ -274,11 +274,10 @@ bool checksumtells(const std::string& bytes) {
 // The raw data of each section of a PE image: offset and size.
 std::vector<std::pair<uint32_t, uint32_t>> sectionsof(const std::string& image) {
     auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(image[at]) |
-                                     static_cast<unsigned char>(image[at + 1]) << 8 |
-                                     static_cast<unsigned char>(image[at + 2]) << 16 |
-                                     static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3]))
-                                         << 24);
+        return static_cast<uint32_t>(
+            static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8 |
+            static_cast<unsigned char>(image[at + 2]) << 16 |
+            static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24);
     };
     uint32_t pe = u32(0x3C);
     uint32_t count = u32(pe + 6) & 0xFFFF;
@@ -327,9 +326,9 @@ TEST_F(Upgrade, RefusesAProgramWithASectionZeroed) {
         EXPECT_TRUE(readbytes(carrier) == before);
 
         std::string made = path("made.exe");
-        CliResult write = runcli({"write", made, "-i", text, "--program", exe, "--passphrase-fd",
-                                  "0"},
-                                 lines({"pw", "pw"}));
+        CliResult write =
+            runcli({"write", made, "-i", text, "--program", exe, "--passphrase-fd", "0"},
+                   lines({"pw", "pw"}));
         EXPECT_EQ(write.code, 1);
         EXPECT_NE(write.err.find("not a whole program"), std::string::npos) << write.err;
         EXPECT_FALSE(exists(made));
@@ -337,8 +336,7 @@ TEST_F(Upgrade, RefusesAProgramWithASectionZeroed) {
         std::string damaged = path("damaged.exe");
         writebytes(damaged, bytes + handmadetrailer());
         CliResult info = runcli({"info", damaged});
-        EXPECT_EQ(infoline(info.out, "program checksum"),
-                  "does not match (the program is damaged)")
+        EXPECT_EQ(infoline(info.out, "program checksum"), "does not match (the program is damaged)")
             << info.out;
         EXPECT_TRUE(leftovers(folder).empty());
     }

@@ -231,8 +231,8 @@ TEST_F(SaveRefused, NamesBeyondMaxPathFailBeforeWriting) {
 TEST_F(CarrierRoundTrip, DestinationsAtTheLimitSaveThroughAShortTemporary) {
     for (const char* name : {"a.exe", "ab", "note.exe"}) {
         for (size_t length = 250; length < MAX_PATH; ++length) {
-            std::string deep = folder + std::string(length - folder.size() - std::strlen(name) - 1,
-                                                    'd') + "\\";
+            std::string deep =
+                folder + std::string(length - folder.size() - std::strlen(name) - 1, 'd') + "\\";
             SCOPED_TRACE(deep + name);
             CreateDirectoryA(deep.c_str(), nullptr);
             std::string destination = deep + name;

@@ -217,18 +217,31 @@ INSTANTIATE_TEST_SUITE_P(Endings, CopyWithoutWindow, testing::ValuesIn(nowindowc
                              return std::string(info.param.name);
                          });
 
-// A carrier whose own end header is damaged cannot hand over; it says so and ends.
+// A carrier whose own end header is damaged, or whose trailer leaves too short a program part
+// to be a program, cannot hand over; it says so and ends, and makes no copy. Regression: a
+// trailer that left a 100-byte program part was copied and started, and nothing at all showed.
 TEST_F(Relaunch, DamagedCarrierEndsWithAMessage) {
-    std::string bytes;
-    ASSERT_TRUE(driver::readfile(carrier, bytes));
-    carriers::putu32(bytes, bytes.size() - 4, static_cast<uint32_t>(bytes.size()));
-    ASSERT_TRUE(driver::writefile(carrier, bytes));
-    std::set<std::string> before = programs::copiesin(programs::tempdir());
-    Ending ending = programs::run(carrier, "");
-    ASSERT_TRUE(ending.ended);
-    EXPECT_EQ(ending.code, programs::kfailed);
-    EXPECT_EQ(ending.boxes, std::vector<std::string>{"程式檔案已損毀!"});
-    EXPECT_EQ(programs::copiesin(programs::tempdir()), before);
+    const struct {
+        const char* name;
+        uint32_t programpart;  // what the end header leaves before the trailer (0: the whole file)
+    } cases[] = {{"end header reaching past the start", 0}, {"a 100-byte program part", 100}};
+    std::string sound;
+    ASSERT_TRUE(driver::readfile(carrier, sound));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        uint32_t length = c.programpart == 0
+                              ? static_cast<uint32_t>(bytes.size())
+                              : static_cast<uint32_t>(bytes.size() - 8 - c.programpart);
+        carriers::putu32(bytes, bytes.size() - 4, length);
+        ASSERT_TRUE(driver::writefile(carrier, bytes));
+        std::set<std::string> before = programs::copiesin(programs::tempdir());
+        Ending ending = programs::run(carrier, "");
+        ASSERT_TRUE(ending.ended);
+        EXPECT_EQ(ending.code, programs::kfailed);
+        EXPECT_EQ(ending.boxes, std::vector<std::string>{"程式檔案已損毀!"});
+        EXPECT_EQ(programs::copiesin(programs::tempdir()), before);
+    }
 }
 
 }  // namespace

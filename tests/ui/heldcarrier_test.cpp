@@ -46,8 +46,8 @@ class HeldCarrier : public UiTestWithParam<Holder> {};
 TEST_P(HeldCarrier, SaysItIsInUseAndSavesOnceLetGo) {
     const Holder& holder = GetParam();
     ASSERT_TRUE(opennote(Note{"held open"}, kpassphrase));
-    HANDLE held = CreateFileA(carrier.c_str(), holder.access, holder.share, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(carrier.c_str(), holder.access, holder.share, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     type(run.editor, " and more");

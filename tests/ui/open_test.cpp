@@ -26,10 +26,10 @@ const char kdamaged[] = "這個 Hushpad 筆記已損毀，未執行。";
 const char knotedamaged[] = "這個 Hushpad 檔案中的筆記已損毀，未執行。";
 
 uint32_t u32at(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at]) |
-                                 static_cast<unsigned char>(b[at + 1]) << 8 |
-                                 static_cast<unsigned char>(b[at + 2]) << 16 |
-                                 static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+    return static_cast<uint32_t>(
+        static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+        static_cast<unsigned char>(b[at + 2]) << 16 |
+        static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
 }
 
 void putu32at(std::string& b, size_t at, uint32_t v) {

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     std::string carrier = folder + "note.exe";
     // Binds the document to its carrier, so Save writes there without a dialog.
     window.document().note().settext(text);
-    if (!window.document().saveas(carrier, {startupstate.selfpath, {}})) fail("cannot write the first carrier");
+    if (!window.document().saveas(carrier, {startupstate.selfpath, {}}))
+        fail("cannot write the first carrier");
 
     // The stages replace a carrier of their own: replacing the window's would look to its next
     // Save like a write from elsewhere, and the question would stop the benchmark.
