@@ -50,8 +50,9 @@ TEST_F(Leftovers, KilledSavesAndSessionsLeaveNothingAfterTheNextStart) {
         ASSERT_TRUE(uitest::opencarrier(session, carrier, kpassphrase));
         type(session.editor, "x");
         choose(session.main, IDM_SAVE);
-        // From right at the start of the save to well into its verification.
-        Sleep(static_cast<DWORD>(20 + 40 * i));
+        // From right at the start of the save (it takes a few tens of milliseconds here) to
+        // well into its verification.
+        Sleep(static_cast<DWORD>(5 * i));
         session.process.kill();
         DWORD code = 0;
         session.process.wait(driver::kwait, code);
