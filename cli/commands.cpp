@@ -167,6 +167,17 @@ bool printprogram(const std::string& path, uint32_t length) {
                 facts.fileversion.empty() ? "unknown" : facts.fileversion.c_str(),
                 facts.productversion.empty() ? "unknown" : facts.productversion.c_str(), length,
                 digest.c_str());
+    // Only for a PE image: a stand-in of other bytes has no checksum to speak of.
+    if (facts.image) {
+        if (!facts.complete)
+            std::printf("program part: cut short (its headers or sections reach past its %u "
+                        "bytes)\n",
+                        length);
+        std::printf("program checksum: %s\n", !facts.checksumset ? "not set"
+                                              : facts.checksummatches
+                                                  ? "matches"
+                                                  : "does not match (the program is damaged)");
+    }
     return true;
 }
 
@@ -366,6 +377,8 @@ int runwrite(const Options& options) {
         std::string problem;
         if (!programpart(program, programlength, problem))
             return fail("no program to make " + path + " from: " + program + ": " + problem);
+        if (!wholeprogram(program, programlength, problem))
+            return fail(program + ": " + problem + "; " + path + " was not made");
         break;
     }
     case CarrierState::nonote:
@@ -466,13 +479,9 @@ int runupgrade(const Options& options) {
     if (!programpart(program, programlength, problem))
         return fail("no program to move the note onto: " + program + ": " + problem + "; " + path +
                     " is unchanged");
+    if (!wholeprogram(program, programlength, problem))
+        return fail(program + ": " + problem + "; " + path + " is unchanged");
     ProgramFacts facts = programfacts(program, programlength);
-    // A program cut short may still hold its version resource, and the carrier would no longer
-    // start.
-    if (facts.image && !facts.whole)
-        return fail(program + ": not a whole program (cut short: its headers or sections reach " +
-                    "past its " + std::to_string(programlength) + " bytes); " + path +
-                    " is unchanged");
     if (!facts.hushpad)
         return fail(program +
                     ": not a Hushpad program (its version resource does not name Hushpad); " +

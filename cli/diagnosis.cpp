@@ -1,6 +1,7 @@
 // The tool's words for a damaged carrier, and the program part of a file.
 #include "diagnosis.h"
 
+#include "programfile.h"
 #include "system.h"
 
 namespace {
@@ -60,5 +61,20 @@ bool programpart(const std::string& path, uint32_t& length, std::string& problem
     }
     problem =
         info.state == CarrierState::missing ? "it does not exist" : "it cannot be read or is empty";
+    return false;
+}
+
+bool wholeprogram(const std::string& path, uint32_t length, std::string& problem) {
+    ProgramFacts facts = programfacts(path, length);
+    if (!facts.image || facts.whole) return true;
+    // A program cut short may still hold its version resource, and one with a section zeroed
+    // still has every header right: either way the carrier would no longer start, or crash.
+    if (!facts.complete)
+        problem = "not a whole program (cut short: its headers or sections reach past its " +
+                  number(length) + " bytes)";
+    else if (!facts.checksumset)
+        problem = "not a whole program (its PE checksum is not set, so damage cannot be told)";
+    else
+        problem = "not a whole program (its PE checksum does not match its bytes: it is damaged)";
     return false;
 }

@@ -18,3 +18,9 @@ std::string damagetext(const CarrierInfo& info, const SealedNote& note);
 // Anything but a regular file is refused before the container opens it, which would wait on a
 // FIFO.
 bool programpart(const std::string& path, uint32_t& length, std::string& problem);
+
+// Whether the program in the first length bytes of path may go in front of a note: anything that
+// is a PE image must be whole (programfacts: nothing cut short, its PE checksum set and matching).
+// False with the reason, "not a whole program (...)", otherwise. Bytes that are no PE image at
+// all are left to the caller's other checks.
+bool wholeprogram(const std::string& path, uint32_t length, std::string& problem);

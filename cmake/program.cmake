@@ -30,6 +30,8 @@ endif()
 find_program(HUSHPAD_CLANG clang++ REQUIRED)
 find_program(HUSHPAD_LLD ld.lld REQUIRED)  # what -fuse-ld=lld runs
 find_program(HUSHPAD_DLLTOOL llvm-dlltool REQUIRED)
+# The build machine's own C compiler, for the checksum tool.
+find_program(HUSHPAD_HOSTCC NAMES cc gcc clang REQUIRED)
 # gcc's own driver says where they are, also when clang compiles (mingw-i686-win32.cmake).
 if(NOT HUSHPAD_MINGW_GXX)
   set(HUSHPAD_MINGW_GXX ${CMAKE_CXX_COMPILER})
@@ -79,7 +81,9 @@ endforeach()
 
 # hushpad_shipped(TARGET): the program's link: short import libraries and delayed DLLs, the stack
 # GNU ld gave it (2 MB; lld's default is 1 MB), ASLR and DEP on, no timestamp, stripped (but in a
-# Debug build), and a linker map for scripts/size.sh.
+# Debug build), a linker map for scripts/size.sh, and the PE CheckSum set after the link (lld 14
+# has no option for it; cmake/pechecksum.c, built for the build machine), which hushpad-cli and
+# File > Open compare with the bytes to tell a whole program from a damaged one.
 function(hushpad_shipped target)
   # Before MinGW-w64's import libraries on the command line, so lld takes the symbols from these.
   target_link_libraries(${target} PRIVATE ${hushpad_importlibs})
@@ -91,4 +95,11 @@ function(hushpad_shipped target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_link_options(${target} PRIVATE -s)
   endif()
+  set(tool ${CMAKE_BINARY_DIR}/pechecksum)
+  add_custom_command(OUTPUT ${tool}
+    COMMAND ${HUSHPAD_HOSTCC} -O2 -o ${tool} ${PROJECT_SOURCE_DIR}/cmake/pechecksum.c
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/pechecksum.c VERBATIM)
+  add_custom_target(${target}_pechecksum DEPENDS ${tool})
+  add_dependencies(${target} ${target}_pechecksum)
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND ${tool} $<TARGET_FILE:${target}> VERBATIM)
 endfunction()

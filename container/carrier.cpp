@@ -163,7 +163,7 @@ bool NamedTemporary::create(const std::string& destination) {
     // A file of the user's that happens to carry a temporary name must not be overwritten (and
     // then removed when the copy fails): a name is kept only once it is known to be free.
     std::string drawn;
-    if (!freetempname(dirpart(destination), "Hushpad", "tmp", drawn)) return false;
+    if (!freesavetempname(destination, drawn)) return false;
     name.swap(drawn);
     return true;
 }

@@ -75,8 +75,8 @@ public:
     virtual void discard() = 0;
 };
 
-// The program's temporary: a name Hushpad-XXXX.tmp that nothing holds yet, beside destination
-// (freetempname); the copy step makes the file, replacefile commits it, removefile discards it.
+// The program's temporary: a name Hushpad-XXXX.tmp (or, deep in a long path, a shorter one) that
+// nothing holds yet, beside destination (freesavetempname); the copy step makes the file, replacefile commits it, removefile discards it.
 class NamedTemporary : public CarrierTemporary {
 public:
     NamedTemporary() = default;

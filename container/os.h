@@ -94,6 +94,18 @@ bool tempname(const std::string& prefix, const char* base, const char* extension
 bool freetempname(const std::string& prefix, const char* base, const char* extension,
                   std::string& out);
 
+// The name of the temporary a save writes beside destination, not taken by any file:
+// folder + "Hushpad-XXXX.tmp" where that fits in pathlimit - 1 units, else folder + "~" and one to
+// four hexadecimal digits, as many as fit. So every destination that fits and whose file name is
+// two units or longer gets a temporary name that fits. False when none fits or is free.
+bool freesavetempname(const std::string& destination, std::string& out);
+
+// Whether "Hushpad-XXXX.tmp" fits after folder (which ends in a separator).
+bool longsavenamefits(const std::string& folder);
+
+// Whether name (no folder part) is one freesavetempname may give in folder.
+bool issavetempname(const std::string& folder, const std::string& name);
+
 // ---- Debugger line, wiping, random bytes, SSE state (win32/, posix/platform.cpp) ----
 
 // One line to the debugger output (OutputDebugStringA on Windows, stderr natively on request).

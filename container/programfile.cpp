@@ -78,8 +78,34 @@ bool resourceentry(Image& image, uint32_t base, uint32_t dir, uint32_t id, uint3
 struct Layout {
     std::vector<Section> sections;
     uint32_t resourcerva = 0;
+    uint32_t checksumat = 0;  // where the optional header keeps its CheckSum
+    uint32_t checksum = 0;
     bool whole = false;
 };
+
+// The sum of CheckSumMappedFile over the first length bytes, the 4 at skip taken as 0. False
+// when they cannot all be read.
+bool checksumof(Image& image, uint32_t length, uint32_t skip, uint32_t& sum) {
+    std::vector<unsigned char> chunk(65536);
+    uint32_t folded = 0;
+    for (uint32_t at = 0; at < length;) {
+        uint32_t n = length - at < chunk.size() ? length - at : static_cast<uint32_t>(chunk.size());
+        if (!image.get(at, chunk.data(), n)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t offset = at + i;
+            if (offset >= skip && offset < skip + 4) chunk[i] = 0;
+        }
+        // Chunks are even in length, so words never straddle two; an odd last byte is a word
+        // with a zero high byte.
+        for (uint32_t i = 0; i < n; i += 2) {
+            folded += chunk[i] | (i + 1 < n ? chunk[i + 1] << 8 : 0);
+            folded = (folded & 0xFFFF) + (folded >> 16);
+        }
+        at += n;
+    }
+    sum = ((folded & 0xFFFF) + (folded >> 16)) + length;
+    return true;
+}
 
 // The headers and the section table of a PE image; false for bytes that are not one (no MZ and
 // PE signature, or headers that cannot be read).
@@ -101,6 +127,8 @@ bool readlayout(Image& image, uint32_t length, Layout& layout) {
         dirs + 8 * 3 > optionalsize)
         return false;
     if (!image.u32(optional + dirs + 16, layout.resourcerva)) return false;
+    layout.checksumat = optional + 64;
+    if (!image.u32(layout.checksumat, layout.checksum)) return false;
     uint32_t table = optional + optionalsize;
     for (uint32_t i = 0; i < count && i < 96; ++i) {
         unsigned char s[40];
@@ -226,7 +254,12 @@ ProgramFacts programfacts(const std::string& path, uint32_t length) {
     Layout layout;
     if (!readlayout(image, length, layout)) return facts;
     facts.image = true;
-    facts.whole = layout.whole;
+    facts.complete = layout.whole;
+    uint32_t sum = 0;
+    facts.checksumset = layout.checksum != 0;
+    facts.checksummatches =
+        checksumof(image, length, layout.checksumat, sum) && sum == layout.checksum;
+    facts.whole = facts.complete && facts.checksumset && facts.checksummatches;
     std::vector<unsigned char> b;
     if (!versionblock(image, layout, b)) return facts;
     Node root;

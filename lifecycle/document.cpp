@@ -9,6 +9,7 @@
 #include "errorbox.h"
 #include "fileenddata.h"
 #include "handles.h"
+#include "leftovers.h"
 #include "messages.h"
 #include "sha256.h"
 #include "startup.h"
@@ -81,12 +82,22 @@ Stamped stampfile(const char* path, CarrierStamp& stamp) {
     return Stamped::ok;
 }
 
-// The program's temporary, stamped just before it takes the destination's place: the move keeps
-// its size, last-write time and bytes, and nobody else knows its name in between, so the stamp
-// is the carrier's as written, with no moment in which another writer could slip in unseen.
+// The program's temporary, marked in use while the save runs (so that the start of a carrier in
+// the same folder does not take it for a leftover), and stamped just before it takes the
+// destination's place: the move keeps its size, last-write time and bytes, and nobody else knows
+// its name in between, so the stamp is the carrier's as written, with no moment in which another
+// writer could slip in unseen.
 class StampingTemporary : public NamedTemporary {
 public:
     explicit StampingTemporary(CarrierStamp& stamp) : stamp(stamp) {}
+    bool create(const std::string& destination) override {
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            if (!NamedTemporary::create(destination)) return false;
+            mark = marktemporary(Leftover::save, path().substr(dirpartsize(path())));
+            if (mark) return true;
+        }
+        return false;
+    }
     bool commit(const std::string& destination) override {
         stampfile(path().c_str(), stamp);
         return NamedTemporary::commit(destination);
@@ -94,6 +105,7 @@ public:
 
 private:
     CarrierStamp& stamp;
+    UniqueHandle mark;
 };
 
 // writecarrier, with the carrier written going to stamp on success.
@@ -149,7 +161,8 @@ bool Document::load(const std::string& path, CarrierInfo* info) {
     stampfile(path.c_str(), stamp);
     CarrierInfo found = readcarrier(path, impl->note);
     if (info) *info = found;
-    if (!found.parsed) return false;
+    // A header that can never verify is damage, not a passphrase to ask for again and again.
+    if (!found.parsed || found.state != CarrierState::note) return false;
     impl->path.swap(newpath);
     impl->stamp = stamp;
     // A text opened from an earlier note is not this one's.
@@ -198,6 +211,19 @@ bool Document::changedelsewhere() const {
         break;
     }
     return !(now == impl->stamp);
+}
+
+bool Document::carrierinuse() const {
+    if (impl->path.empty()) return false;
+    WidePath path(impl->path.c_str());
+    const DWORD everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // The replace needs the old file's deletion; the stamp needs writers out while it reads.
+    UniqueFile replaceable(
+        CreateFileW(path.get(), DELETE, everyone, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!replaceable) return GetLastError() == ERROR_SHARING_VIOLATION;
+    UniqueFile readable(CreateFileW(path.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    return !readable && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 void Document::clear() {

@@ -54,8 +54,8 @@ public:
     // key is touched). On success path() := path, and the carrier as it was just before the read
     // is remembered for changedelsewhere. False, with note and path unchanged, when the
     // file has no trailer, its end header is damaged, or its trailer data cannot be read or is
-    // not a note. A header whose lengths can never verify is loaded: its passphrase is then
-    // never right. Never throws FEDError. info, when given, receives readcarrier's diagnosis.
+    // not a note, or is a note header whose lengths can never verify (no passphrase could open
+    // it). Never throws FEDError. info, when given, receives readcarrier's diagnosis.
     bool load(const std::string& path, CarrierInfo* info = nullptr);
     // out becomes the text opencarrier deciphered when the note opened, once; without one (a
     // document loaded otherwise, or the text already taken) the note is deciphered now, and out
@@ -74,6 +74,10 @@ public:
     // when nothing exists under path() any more (a save writes it anew). Reads the trailer;
     // allocates nothing.
     bool changedelsewhere() const;
+    // Whether another program holds the carrier at path() open so that a save cannot replace
+    // it now: opened without sharing deletion (a backup tool, an editor) or while writing it.
+    // False without a path and when nothing exists under path().
+    bool carrierinuse() const;
     // Empty path and empty note; the key is untouched.
     void clear();
     // Re-seals the current text under the new passphrase; only sets the key when the note is

@@ -50,6 +50,10 @@ inline constexpr Text notacarrier{IDS_NOTACARRIER};
 inline constexpr Text notaprogram{IDS_NOTAPROGRAM};
 inline constexpr Text carrierdamaged{IDS_CARRIERDAMAGED};
 inline constexpr Text carriernotstarted{IDS_CARRIERNOTSTARTED};
+// Open: the program part is whole, but the note behind it cannot be a note.
+inline constexpr Text notedamaged{IDS_NOTEDAMAGED};
+// Save: another program holds the carrier open so that it cannot be replaced.
+inline constexpr Text carrierinuse{IDS_CARRIERINUSE};
 // A text that would pass the editor's limit (notelimit) is refused whole.
 inline constexpr Text toolong{IDS_TOOLONG};
 // A text with a line longer than the editor can lay out (linelimit) is refused whole.

@@ -9,6 +9,7 @@
 
 #include "carrier.h"
 #include "handles.h"
+#include "leftovers.h"
 #include "messages.h"
 #include "errorbox.h"
 #include "startup.h"
@@ -24,6 +25,12 @@ constexpr DWORD windowwait = 60000;
 // A record that names nobody this long was left half made by a start that ended at once.
 constexpr DWORD unnamedwait = 1000;
 constexpr DWORD pollpause = 50;
+
+// Gives process a handle of its own to object, which the system closes when that process ends.
+void givehandle(HANDLE object, HANDLE process) {
+    HANDLE theirs = nullptr;
+    DuplicateHandle(GetCurrentProcess(), object, process, &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS);
+}
 
 BOOL WINAPI unmapview(LONG* view) {
     return UnmapViewOfFile(view);
@@ -44,11 +51,7 @@ public:
     DWORD owner() const { return static_cast<DWORD>(InterlockedCompareExchange(view.get(), 0, 0)); }
     void setowner(DWORD process) { InterlockedExchange(view.get(), static_cast<LONG>(process)); }
     // Gives process a handle of its own (closed by the system when it ends).
-    void giveto(HANDLE process) const {
-        HANDLE theirs = nullptr;
-        DuplicateHandle(GetCurrentProcess(), section.get(), process, &theirs, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-    }
+    void giveto(HANDLE process) const { givehandle(section.get(), process); }
 
 private:
     UniqueHandle section;
@@ -56,13 +59,18 @@ private:
     bool found = false;
 };
 
-bool EditorRecord::open(const char* carrier) {
+// The identity of the file at path now; false when it cannot be had.
+bool identity(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
     // Attributes only, and every kind of sharing: nobody else's use of the file is disturbed.
-    UniqueFile file(CreateFileW(WidePath(carrier).get(), FILE_READ_ATTRIBUTES,
+    UniqueFile file(CreateFileW(WidePath(path).get(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
+    return file && GetFileInformationByHandle(file.get(), &information);
+}
+
+bool EditorRecord::open(const char* carrier) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!file || !GetFileInformationByHandle(file.get(), &information)) return false;
+    if (!identity(carrier, information)) return false;
     wchar_t name[64];
     wsprintfW(name, L"Local\\Hushpad-%08lX-%08lX%08lX", information.dwVolumeSerialNumber,
               information.nFileIndexHigh, information.nFileIndexLow);
@@ -103,8 +111,28 @@ bool isrunning(DWORD process) {
     return handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
 }
 
+// How long a main window may take to say whether it edits a carrier: it answers at once unless
+// it is busy (a save of a long note).
+constexpr UINT questionwait = 10000;
+
+// Whether main, a Hushpad main window, still edits carrier. No answer counts as yes: two windows
+// on one note would be worse than the wait.
+bool stilledits(HWND main, const std::string& carrier) {
+    std::wstring path = widen(carrier);
+    COPYDATASTRUCT question;
+    question.dwData = editorquery;
+    question.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
+    question.lpData = &path[0];
+    DWORD_PTR answer = 1;
+    if (!SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&question),
+                             SMTO_ABORTIFHUNG, questionwait, &answer))
+        return true;
+    return answer != 0;
+}
+
 // Brings the window of the process record names to the front. False when that process is not
-// running (or nobody is named), or shows no window in time: then this start hands over itself.
+// running (or nobody is named), shows no window in time, or its window edits another file: then
+// this start hands over itself.
 bool bringforward(const EditorRecord& record) {
     DWORD begin = GetTickCount();
     for (;;) {
@@ -113,6 +141,7 @@ bool bringforward(const EditorRecord& record) {
         if (owner == 0 ? waited > unnamedwait : !isrunning(owner)) return false;
         WindowSearch search{owner, nullptr, nullptr};
         if (owner) EnumWindows(visitwindow, reinterpret_cast<LPARAM>(&search));
+        if (search.main && !stilledits(search.main, startupstate.selfpath)) return false;
         if (search.main || search.dialog) {
             // A modal dialog or box over the main window is the one that takes input.
             HWND front = search.main ? GetLastActivePopup(search.main) : search.dialog;
@@ -157,11 +186,21 @@ bool launchtempcopy(uint32_t programsize) {
         // of making a copy of its own.
         record.setowner(GetCurrentProcessId());
     }
-    // A name still taken (a copy that is running, or one left by a cancelled prompt) is not
-    // written over: a running copy cannot be, and the user's double-click would fail.
+    // What killed runs left: their copies, and the temporaries of saves cut short beside this
+    // carrier, which hold its note as it was, under the passphrase it had then.
+    removestalecopies();
+    removestalesaves(dirpart(startupstate.selfpath));
+    // A name still taken (a copy that is running, or one another start has marked for the copy
+    // it is making) is not written over: a running copy cannot be, and the user's double-click
+    // would fail. The mark comes before the file, so no sweep ever finds the copy unmarked.
     std::string copy;
-    if (!freetempname(startupstate.tempdir, "Hushpad", "exe", copy) ||
-        !copyprefix(self, copy.c_str(), programsize)) {
+    UniqueHandle mark;
+    for (int attempt = 0; attempt < 64 && !mark; ++attempt) {
+        if (!freetempname(startupstate.tempdir, "Hushpad", "exe", copy)) break;
+        mark = marktemporary(Leftover::copy, copy.substr(dirpartsize(copy)));
+    }
+    if (!mark || !copyprefix(self, copy.c_str(), programsize)) {
+        if (mark) removefile(copy.c_str());
         showerror(text::copyerror);
         return false;
     }
@@ -174,11 +213,31 @@ bool launchtempcopy(uint32_t programsize) {
         removefile(copy.c_str());
         return false;
     }
+    // The copy carries its own mark from here on, for as long as it runs.
+    givehandle(mark.get(), process.get());
     if (recorded) {
         record.setowner(id);
         record.giveto(process.get());
     }
     return true;
+}
+
+bool samecarrier(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return identity(a.c_str(), first) && identity(b.c_str(), second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void recordeditor(const std::string& carrier) {
+    // Kept for the life of the process; the one for the identity before stays with the handle
+    // the hand-over gave, where a later start that finds it asks and is told no.
+    static EditorRecord kept;
+    EditorRecord record;
+    if (!record.open(carrier.c_str())) return;
+    record.setowner(GetCurrentProcessId());
+    kept = std::move(record);
 }
 
 bool runprogram(const std::string& executable, const std::string& arguments) {

@@ -17,7 +17,28 @@
 // selfpath in double quotes. True once the copy runs. False after a message of its own:
 // "複製檔案錯誤!" when the copy cannot be made (or its name would not fit), "無法啟動暫存檔案!"
 // when the copy cannot be started (the copy is then removed).
+//
+// A record is named by a file's identity, and both change hands: a save gives the carrier a new
+// one (recordeditor then follows it), and a file system may give a deleted carrier's identity to
+// a new file, or the window may have saved its note as another file. So before it brings a main
+// window forward, the start asks it (WM_COPYDATA, editorquery, the carrier's path in UTF-16)
+// whether it still edits this carrier; a window that answers no (0) is left alone and this start
+// hands over as if there were no record, taking the record over for its own copy. A window that
+// does not answer in time, or a prompt before any main window, counts as yes.
 bool launchtempcopy(uint32_t programsize);
+
+// The dwData of the question launchtempcopy sends. A main window answers it with
+// samecarrier(its note's carrier, the path), 1 or 0.
+constexpr unsigned long editorquery = 0x48504544;
+
+// Whether a and b name the same existing file now (volume serial number and file index), so
+// that every spelling of one path (case, short name, relative, a hard link) matches.
+bool samecarrier(const std::string& a, const std::string& b);
+
+// Makes this process the one the record of carrier names, under carrier's identity as it is
+// now, for as long as the process runs or until the next call: a save's replace gives the
+// carrier a new identity, and the record must follow it for a later start to find this window.
+void recordeditor(const std::string& carrier);
 
 // Starts executable with the command line: executable in double quotes, one blank, arguments
 // (passed as they are). Does not wait; no handle is kept. True when the process was created.

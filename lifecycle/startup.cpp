@@ -257,6 +257,10 @@ void startup() {
         startupstate.tempdir += '\\';
 }
 
+bool eraseidlecopy(const std::string& full) {
+    return iscopypath(full) && eraseonce(full) == EraseAttempt::erased;
+}
+
 void parseswitches(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string utf8 = narrow(argv[i]);

@@ -39,3 +39,7 @@ void startup();
 // carries no trailer. The checks are made on the open file, which is deleted through the same
 // handle; the hand-back's erase is this same switch.
 void parseswitches(int argc, wchar_t** argv);
+
+// Deletes full at once when the erase switch would take it (a temporary copy in tempdir, checked
+// on the open file); false when it is not one, or is running or held.
+bool eraseidlecopy(const std::string& full);

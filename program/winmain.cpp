@@ -11,6 +11,7 @@
 #include "aes.h"
 #include "carrier.h"
 #include "document.h"
+#include "programfile.h"
 #include "handback.h"
 #include "messages.h"
 #include "relaunch.h"
@@ -77,6 +78,13 @@ bool prepare(Document& document, int& code) {
             return false;
         }
         if (!self.trailer) return true;
+        // A trailer that claims all but a few bytes of the program: a copy of those would not
+        // start, and then nothing at all would be shown.
+        if (!programfacts(startupstate.selfpath, self.offset).complete) {
+            showerror(text::programdamaged);
+            code = -1;
+            return false;
+        }
         code = launchtempcopy(self.offset) ? 0 : -1;
         return false;
     }
@@ -84,16 +92,20 @@ bool prepare(Document& document, int& code) {
     case OpenResult::opened:
         return true;
     case OpenResult::notrailer:
+        // No carrier is named, so there is nobody to hand back to: the erase switch would go
+        // to whatever program the switch named.
         showerror(text::loaderror);
         code = -1;
         return false;
     case OpenResult::failed:
         code = -1;
-        return false;
+        break;
     case OpenResult::cancelled:
+        code = 0;
         break;
     }
-    code = 0;
+    // No window opened, but the carrier still has to erase the copy this run is.
+    handback();
     return false;
 }
 
@@ -108,6 +120,7 @@ int run() {
     } catch (const std::bad_alloc&) {
         // A note too large for the memory there is cannot be loaded.
         showerror(text::loaderror);
+        if (!document->path().empty()) handback();
         return -1;
     }
     {
@@ -117,6 +130,7 @@ int run() {
         } catch (const std::exception&) {
             // Also memory running out while the note goes into the editor.
             showerror(text::nowindow);
+            handback();
             return -1;
         }
         // The title names the carrier, not the temporary copy that runs.

@@ -43,17 +43,25 @@ for figure in start open chinese new replace typing; do
 done
 # Only when named: typing with the bar shown in both windows, what the two processes differ by.
 [[ " ${figures[*]} " == *" typing-control "* ]] && program_figures+=(typing-control)
+# Each benchmark writes to a file, not a pipe: a program it leaves running (a copy killed late,
+# the carrier of a hand-back) inherits its output, and a pipe would stay open until that program
+# ended, so the script would wait for it for ever.
+bench() {
+  local part="$build/part.txt"
+  wine "$@" >"$part" </dev/null
+  local code=$?
+  cat "$part" | tee -a "$out"
+  return $code
+}
 if has uibench_program && has uibench_baseline && [ ${#program_figures[@]} -gt 0 ]; then
-  wine "$build/tests/uibench/uibench_program.exe" "$runs" "${program_figures[@]}" | tee -a "$out"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bench "$build/tests/uibench/uibench_program.exe" "$runs" "${program_figures[@]}" || status=1
 fi
 if has uibench_save && wants save; then
   save_runs=$((runs < 5 ? runs : 5))
   # The largest ASCII note stage by stage, then the Chinese note at each size.
   for note in "" "chinese 65536" "chinese 524288" "chinese 4194304"; do
     # shellcheck disable=SC2086
-    wine "$build/tests/uibench/uibench_save.exe" "$save_runs" $note | tee -a "$out"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    bench "$build/tests/uibench/uibench_save.exe" "$save_runs" $note || status=1
   done
 fi
 

@@ -15,6 +15,7 @@
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "../lifecycle/errorbox.h"
+#include "../lifecycle/relaunch.h"
 #include "editor.h"
 #include "mainwindow.h"
 #include "passphrase.h"
@@ -177,7 +178,8 @@ void fillfiledialog(OPENFILENAMEW& dialog, HWND owner, const wchar_t* filter, wc
 }
 
 // Why path is not started as a carrier (the text the user reads), or null for a whole program
-// whose version resource names Hushpad with a sound trailer behind it. Anything else may be any
+// (programfacts: complete, its PE checksum set and matching) whose version resource names Hushpad
+// with a sound note behind it. Anything else may be any
 // program at all, which Hushpad must never run on the user's behalf.
 const wchar_t* carrierrefusal(const std::string& path) {
     CarrierInfo found = findtrailer(path);
@@ -187,6 +189,12 @@ const wchar_t* carrierrefusal(const std::string& path) {
     if (!facts.image) return text::notaprogram;
     if (!facts.hushpad || found.state == CarrierState::nonote) return text::notacarrier;
     if (found.state != CarrierState::note || !facts.whole) return text::carrierdamaged;
+    // The note itself, parsed (nothing deciphered): started, a damaged one would only show the
+    // load error from a process of its own.
+    SealedNote note;
+    CarrierInfo read = readcarrier(path, note);
+    if (read.state == CarrierState::damaged) return text::notedamaged;
+    if (read.state != CarrierState::note) return text::loaderror;
     return nullptr;
 }
 
@@ -288,6 +296,12 @@ bool MainWindow::save(Destination destination) {
         showerror(text::readonlyrefused);
         return false;
     }
+    // Held open by a backup tool or an editor: nothing changed it, but it cannot be replaced
+    // until that program lets it go, and the user needs to hear that rather than a question.
+    if (!newcarrier && document.carrierinuse()) {
+        showerror(text::carrierinuse);
+        return false;
+    }
     // Another window, hushpad-cli, another computer or a restore has written the carrier since
     // this window read or saved it: replacing it without a word would lose what they wrote. A
     // carrier that is gone is written anew.
@@ -322,6 +336,8 @@ bool MainWindow::save(Destination destination) {
             showerror(text::saveerror);
             return false;
         }
+        // The replace gave the carrier a new identity: the next start must still find us.
+        recordeditor(document.path());
         setmodified(false);
         return true;
     }
@@ -334,6 +350,8 @@ bool MainWindow::save(Destination destination) {
         showerror(text::saveerror);
         return false;
     }
+    // From now on a start of the new carrier brings this window forward.
+    recordeditor(document.path());
     setreadonly(readonly);
     setmodified(false);
     settitle(nullptr);
@@ -412,6 +430,15 @@ void MainWindow::onsetpassphrase() {
     }
     // The text is unchanged, but the carrier still holds the old passphrase until the next save.
     setmodified(true);
+}
+
+LRESULT MainWindow::oncopydata(const COPYDATASTRUCT& data) const {
+    if (data.dwData != editorquery || data.cbData < sizeof(wchar_t)) return 0;
+    // Another process wrote it: only as much as it says it sent, ended here whatever it holds.
+    std::wstring asked(static_cast<const wchar_t*>(data.lpData), data.cbData / sizeof(wchar_t));
+    asked.resize(asked.find(L'\0') == std::wstring::npos ? asked.size() : asked.find(L'\0'));
+    const std::string& mine = opendocument->path();
+    return !mine.empty() && samecarrier(mine, narrow(asked.c_str())) ? 1 : 0;
 }
 
 LRESULT MainWindow::ondropfiles(HDROP drop) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../lifecycle/handback.h"
+#include "../lifecycle/relaunch.h"
 #include "../lifecycle/messages.h"
 #include "../container/win32/widen.h"
 #include "../lifecycle/errorbox.h"
@@ -212,6 +213,8 @@ LRESULT MainWindow::wndproc(UINT message, WPARAM wparam, LPARAM lparam) {
         return ondropfiles(reinterpret_cast<HDROP>(wparam));
     case WM_TIMER:
         return ontimer(wparam);
+    case WM_COPYDATA:
+        return oncopydata(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
     default:
         return DefWindowProcW(window, message, wparam, lparam);
     }

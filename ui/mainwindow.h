@@ -129,6 +129,9 @@ private:
     bool speakschinese() const;
     bool speaksenglish() const;
     LRESULT ondropfiles(HDROP drop);
+    // WM_COPYDATA: a start of a carrier asks whether this window edits it (editorquery,
+    // lifecycle/relaunch.h); 1 when the note's carrier is that file, else 0.
+    LRESULT oncopydata(const COPYDATASTRUCT& data) const;
     // A notification of the Find dialog (findcommands.cpp).
     LRESULT onfindrequest(const FINDREPLACEW& request);
 

@@ -491,6 +491,23 @@ std::string versionnode(const std::string& key, uint32_t type, const std::string
 
 }  // namespace
 
+void setpechecksum(std::string& image) {
+    if (image.size() < 0x40) return;
+    uint32_t pe = static_cast<uint8_t>(image[0x3C]) | static_cast<uint8_t>(image[0x3D]) << 8 |
+                  static_cast<uint8_t>(image[0x3E]) << 16 |
+                  static_cast<uint32_t>(static_cast<uint8_t>(image[0x3F])) << 24;
+    size_t field = pe + 24 + 64;
+    if (field + 4 > image.size()) return;
+    put32(image, field, 0);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < image.size(); i += 2) {
+        sum += static_cast<uint8_t>(image[i]) |
+               (i + 1 < image.size() ? static_cast<uint8_t>(image[i + 1]) << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    put32(image, field, ((sum & 0xFFFF) + (sum >> 16)) + static_cast<uint32_t>(image.size()));
+}
+
 std::string versionedprogram(const std::vector<std::pair<std::string, std::string>>& strings,
                              uint32_t size) {
     std::vector<std::string> values;
@@ -563,6 +580,8 @@ std::string versionedprogram(const std::vector<std::pair<std::string, std::strin
     rsrc.resize(rawsize, '\0');
     image += rsrc;
     image += fakeprogram(coderaw + 2).substr(2);
+    // As the build sets it for the shipped program.
+    setpechecksum(image);
     return image;
 }
 
@@ -588,6 +607,7 @@ std::string withversion(const std::string& program, char digit) {
         for (at += pattern.size(); at < out.size() && out[at] == '\0'; ++at) {}
         if (at < out.size()) out[at] = digit;
     }
+    setpechecksum(out);
     return out;
 }
 

@@ -128,6 +128,9 @@ std::string versionedprogram(const std::vector<std::pair<std::string, std::strin
 // The Hushpad program of the carrier tests: the Hushpad.exe this build made (HUSHPAD_EXE) when
 // there is one (under wine), otherwise versionedprogram with Hushpad's names and this build's version.
 std::string hushpadprogram();
+// Sets the PE CheckSum of image as the build does for the shipped program (CheckSumMappedFile's
+// sum), so that it is whole.
+void setpechecksum(std::string& image);
 // program with the first character of its FileVersion and ProductVersion texts (in the version
 // resource) replaced by digit: the same program under another version.
 std::string withversion(const std::string& program, char digit);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ protected:
         CliTest::SetUp();
         oldprogram = hushpadprogram();
         newprogram = withversion(oldprogram, '9') + fakeprogram(777).substr(2);
+        // Over the appended bytes too, as a build that made it so would set it.
+        setpechecksum(newprogram);
         oldexe = path("Hushpad-old.exe");
         newexe = path("Hushpad-new.exe");
         writebytes(oldexe, oldprogram);
@@ -255,6 +258,94 @@ TEST_F(Upgrade, RefusesAProgramThatIsNotWhole) {
         EXPECT_TRUE(readbytes(carrier) == before);
         EXPECT_TRUE(leftovers(folder).empty());
     }
+}
+
+// Whether the PE checksum can tell that bytes were zeroed: its 16-bit words are added with the
+// carry folded back, so words that add up to a multiple of 0xFFFF (the four 0xFFFF words that
+// are all of Hushpad.exe's .tls, say) sum to the same whether they are there or zero.
+bool checksumtells(const std::string& bytes) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (bytes.size() % 2) sum += static_cast<unsigned char>(bytes.back());
+    return sum % 0xFFFF != 0;
+}
+
+// The raw data of each section of a PE image: offset and size.
+std::vector<std::pair<uint32_t, uint32_t>> sectionsof(const std::string& image) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(
+            static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8 |
+            static_cast<unsigned char>(image[at + 2]) << 16 |
+            static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24);
+    };
+    uint32_t pe = u32(0x3C);
+    uint32_t count = u32(pe + 6) & 0xFFFF;
+    uint32_t table = pe + 24 + (u32(pe + 20) & 0xFFFF);
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back({u32(table + 40 * i + 20), u32(table + 40 * i + 16)});
+    return out;
+}
+
+// Regression: a Hushpad.exe with a whole section zeroed had every header right and was taken
+// (8 of 9 sections), and its carrier crashed or never started: the PE checksum the build sets
+// now tells. Each section zeroed in turn is refused by upgrade and by write --program, and info
+// says the checksum does not match; all but a section whose words the checksum folds to nothing.
+TEST_F(Upgrade, RefusesAProgramWithASectionZeroed) {
+    std::string carrier = path("note.exe");
+    writebytes(carrier, oldprogram + handmadetrailer());
+    const std::string before = readbytes(carrier);
+    CliResult good = runcli({"info", carrier});
+    EXPECT_EQ(infoline(good.out, "program checksum"), "matches") << good.out;
+    std::string text = path("note.txt");
+    writebytes(text, "text");
+    std::vector<std::pair<uint32_t, uint32_t>> sections = sectionsof(oldprogram);
+    ASSERT_GE(sections.size(), 2u);
+    int zeroed = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE("section " + std::to_string(i));
+        std::string bytes = oldprogram;
+        uint32_t at = sections[i].first, size = sections[i].second;
+        if (size == 0 || at + size > bytes.size()) continue;
+        std::string zeros(size, '\0');
+        // A section that is all zeros already cannot be damaged so, and one whose words fold
+        // to nothing leaves the checksum as it was.
+        if (!checksumtells(bytes.substr(at, size))) {
+            std::cout << "section " << i << ": zeroing it leaves the PE checksum as it was\n";
+            continue;
+        }
+        bytes.replace(at, size, zeros);
+        ++zeroed;
+        std::string exe = path("zeroed.exe");
+        writebytes(exe, bytes);
+
+        CliResult upgrade = runcli({"upgrade", carrier, "--program", exe});
+        EXPECT_EQ(upgrade.code, 1);
+        EXPECT_NE(upgrade.err.find("not a whole program"), std::string::npos) << upgrade.err;
+        EXPECT_TRUE(readbytes(carrier) == before);
+
+        std::string made = path("made.exe");
+        CliResult write =
+            runcli({"write", made, "-i", text, "--program", exe, "--passphrase-fd", "0"},
+                   lines({"pw", "pw"}));
+        EXPECT_EQ(write.code, 1);
+        EXPECT_NE(write.err.find("not a whole program"), std::string::npos) << write.err;
+        EXPECT_FALSE(exists(made));
+
+        std::string damaged = path("damaged.exe");
+        writebytes(damaged, bytes + handmadetrailer());
+        CliResult info = runcli({"info", damaged});
+        EXPECT_EQ(infoline(info.out, "program checksum"), "does not match (the program is damaged)")
+            << info.out;
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+    EXPECT_GE(zeroed, 2);
+    // Cut short, info says so as well.
+    std::string cut = path("cut.exe");
+    writebytes(cut, oldprogram.substr(0, oldprogram.size() / 2) + handmadetrailer());
+    CliResult info = runcli({"info", cut});
+    EXPECT_NE(info.out.find("program part: cut short"), std::string::npos) << info.out;
 }
 
 TEST_F(Upgrade, InfoShowsTheProgramVersionAndDigest) {

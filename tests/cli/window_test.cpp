@@ -91,7 +91,10 @@ TEST(WindowProgram, OpensANoteMovedOntoAnotherProgram) {
     std::string carrier = inside(folder, "note.exe");
     std::string newer = inside(folder, "Hushpad-9.exe");
     writebytes(text, "moved\nnote");
-    writebytes(newer, withversion(readbytes(driver::hushpadexe()), '9') + fakeprogram(777));
+    std::string program = withversion(readbytes(driver::hushpadexe()), '9') + fakeprogram(777);
+    // Over the appended bytes too, as a build that made it so would set it.
+    setpechecksum(program);
+    writebytes(newer, program);
     CliResult written = runcli(
         {"write", carrier, "-i", text, "--program", driver::hushpadexe(), "--passphrase-fd", "0"},
         lines({"pw", "pw"}));

@@ -219,16 +219,33 @@ TEST_F(SaveRefused, DestinationInUseIsLeftAsItWas) {
 // Names are never cut to fit: a cut name would be another file.
 TEST_F(SaveRefused, NamesBeyondMaxPathFailBeforeWriting) {
     std::string longname = folder + std::string(MAX_PATH - folder.size(), 'n') + ".exe";
-    std::string longfolder = folder + std::string(250 - folder.size(), 'd') + "\\a.exe";
-    ASSERT_LT(longfolder.size(), size_t(MAX_PATH));
-    for (const std::string& destination : {longname, longfolder}) {
-        SCOPED_TRACE(destination.size());
-        Document document;
-        seal(document, "pw", "text");
-        EXPECT_FALSE(document.saveas(destination, source()));
-        EXPECT_TRUE(document.path().empty());
-    }
+    Document document;
+    seal(document, "pw", "text");
+    EXPECT_FALSE(document.saveas(longname, source()));
+    EXPECT_TRUE(document.path().empty());
     EXPECT_EQ(driver::countfiles(folder, "*"), 1) << "only program.exe";
+}
+
+// Regression: a destination that fits but leaves no room for "Hushpad-XXXX.tmp" beside it was
+// refused; its temporary now takes a shorter name, never longer than the destination's.
+TEST_F(CarrierRoundTrip, DestinationsAtTheLimitSaveThroughAShortTemporary) {
+    for (const char* name : {"a.exe", "ab", "note.exe"}) {
+        for (size_t length = 250; length < MAX_PATH; ++length) {
+            std::string deep =
+                folder + std::string(length - folder.size() - std::strlen(name) - 1, 'd') + "\\";
+            SCOPED_TRACE(deep + name);
+            CreateDirectoryA(deep.c_str(), nullptr);
+            std::string destination = deep + name;
+            ASSERT_EQ(destination.size(), length);
+            Document document;
+            seal(document, "pw", "deep text");
+            ASSERT_TRUE(document.saveas(destination, source()));
+            expectcarrier(destination, "pw", "deep text");
+            EXPECT_EQ(driver::countfiles(deep, "*"), 1) << "nothing but the carrier";
+            DeleteFileA(destination.c_str());
+            RemoveDirectoryA(deep.c_str());
+        }
+    }
 }
 
 // Every file step of a save fails once in turn. A save that reports success must have left the

@@ -44,11 +44,24 @@ const Damage damages[] = {
          putu32(b, b.size() - 4, length);
      },
      false},
+    // Headers no passphrase can open are damage, told before any prompt. Regression: they were
+    // met with the prompt and then "無效密碼!" for the right passphrase.
     {"TextLengthBeyondPaddedLength",
      [](std::string& b, size_t t) {
          putu32(b, t + carriers::ktextlength, getu32(b, t + carriers::kpaddedlength) + 1);
      },
-     true},
+     false},
+    {"TextLengthFFFFFFF0",
+     [](std::string& b, size_t t) { putu32(b, t + carriers::ktextlength, 0xFFFFFFF0u); }, false},
+    {"PaddedLengthNotOfWholeBlocks",
+     [](std::string& b, size_t t) {
+         // One byte more of payload, announced by both headers, so only the block count is wrong.
+         uint32_t length = static_cast<uint32_t>(endof(b) - t) + 1;
+         b.insert(endof(b), 1, 'p');
+         putu32(b, t + carriers::kpaddedlength, getu32(b, t + carriers::kpaddedlength) + 1);
+         putu32(b, b.size() - 4, length);
+     },
+     false},
     {"FlippedPayloadByte", [](std::string& b, size_t) { b[endof(b) - 1] ^= 0x01; }, true},
 };
 

@@ -35,6 +35,9 @@ class Relaunch : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A parameterised test's name holds a slash.
+        for (char& c : name)
+            if (c == '/') c = '-';
         folder = driver::freshfolder("relaunch-" + name);
         ASSERT_FALSE(folder.empty());
         // An unquoted command line through "my notes" would start this decoy instead (the
@@ -159,32 +162,86 @@ TEST_F(Relaunch, SaveAsElsewhereStillHandsBackToTheCarrier) {
     EXPECT_TRUE(copyerased());
 }
 
-// Cancel at the prompt ends the copy with 0 and no hand-back, so its file stays.
-TEST_F(Relaunch, CancelAtThePromptLeavesTheCopy) {
+// How a copy can end without ever opening a window: Cancel at the prompt, or a note that cannot
+// be loaded (the trailer data's magic broken, or a header whose text is longer than its padded
+// payload, which no passphrase can open).
+struct NoWindowCase {
+    const char* name;
+    size_t damageat;  // byte of the trailer data to change (0: none, the prompt is cancelled)
+    uint32_t value;   // the little-endian word put there
+    DWORD code;
+    std::vector<std::string> boxes;
+};
+
+const NoWindowCase nowindowcases[] = {
+    {"CancelAtThePrompt", 0, 0, 0, {}},
+    {"NoteOfAnotherMagic", 1, 0x4D4D4D4D, programs::kfailed, {"載入檔案錯誤!"}},
+    {"TextBeyondThePadding", 60, 0x7FFFFFF0, programs::kfailed, {"載入檔案錯誤!"}},
+};
+
+class CopyWithoutWindow : public Relaunch, public ::testing::WithParamInterface<NoWindowCase> {};
+
+// Regression: a copy that ended before its window (Cancel, a damaged note) never handed back,
+// so every such start left its Hushpad-XXXX.exe in the temporary folder.
+TEST_P(CopyWithoutWindow, StillHasTheCarrierEraseIt) {
+    const NoWindowCase& c = GetParam();
+    if (c.damageat) {
+        std::string bytes;
+        ASSERT_TRUE(driver::readfile(carrier, bytes));
+        carriers::putu32(bytes, programs::programbytes().size() + c.damageat, c.value);
+        ASSERT_TRUE(driver::writefile(carrier, bytes));
+    }
     handover(programs::tempdir());
     DWORD owner = 0;
-    ASSERT_TRUE(programs::answerprompt(0, "", &owner, true));
+    if (c.damageat) {
+        // The copy it started.
+        driver::WindowQuery query;
+        query.classname = "#32770";
+        HWND box = driver::waitwindow(query);
+        ASSERT_TRUE(box) << "the copy's message";
+        owner = driver::windowprocess(box);
+    } else {
+        ASSERT_TRUE(programs::answerprompt(0, "", &owner, true));
+    }
     editor.attach(owner);
     Ending ending = programs::finish(editor);
     ASSERT_TRUE(ending.ended);
-    EXPECT_EQ(ending.code, 0u);
-    EXPECT_TRUE(ending.boxes.empty());
+    EXPECT_EQ(ending.code, c.code);
+    EXPECT_EQ(ending.boxes, c.boxes);
     EXPECT_FALSE(ending.mainwindow);
-    EXPECT_TRUE(driver::fileexists(copy));
+    EXPECT_TRUE(copyerased()) << copy;
 }
 
-// A carrier whose own end header is damaged cannot hand over; it says so and ends.
+INSTANTIATE_TEST_SUITE_P(Endings, CopyWithoutWindow, testing::ValuesIn(nowindowcases),
+                         [](const testing::TestParamInfo<NoWindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A carrier whose own end header is damaged, or whose trailer leaves too short a program part
+// to be a program, cannot hand over; it says so and ends, and makes no copy. Regression: a
+// trailer that left a 100-byte program part was copied and started, and nothing at all showed.
 TEST_F(Relaunch, DamagedCarrierEndsWithAMessage) {
-    std::string bytes;
-    ASSERT_TRUE(driver::readfile(carrier, bytes));
-    carriers::putu32(bytes, bytes.size() - 4, static_cast<uint32_t>(bytes.size()));
-    ASSERT_TRUE(driver::writefile(carrier, bytes));
-    std::set<std::string> before = programs::copiesin(programs::tempdir());
-    Ending ending = programs::run(carrier, "");
-    ASSERT_TRUE(ending.ended);
-    EXPECT_EQ(ending.code, programs::kfailed);
-    EXPECT_EQ(ending.boxes, std::vector<std::string>{"程式檔案已損毀!"});
-    EXPECT_EQ(programs::copiesin(programs::tempdir()), before);
+    const struct {
+        const char* name;
+        uint32_t programpart;  // what the end header leaves before the trailer (0: the whole file)
+    } cases[] = {{"end header reaching past the start", 0}, {"a 100-byte program part", 100}};
+    std::string sound;
+    ASSERT_TRUE(driver::readfile(carrier, sound));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        uint32_t length = c.programpart == 0
+                              ? static_cast<uint32_t>(bytes.size())
+                              : static_cast<uint32_t>(bytes.size() - 8 - c.programpart);
+        carriers::putu32(bytes, bytes.size() - 4, length);
+        ASSERT_TRUE(driver::writefile(carrier, bytes));
+        std::set<std::string> before = programs::copiesin(programs::tempdir());
+        Ending ending = programs::run(carrier, "");
+        ASSERT_TRUE(ending.ended);
+        EXPECT_EQ(ending.code, programs::kfailed);
+        EXPECT_EQ(ending.boxes, std::vector<std::string>{"程式檔案已損毀!"});
+        EXPECT_EQ(programs::copiesin(programs::tempdir()), before);
+    }
 }
 
 }  // namespace

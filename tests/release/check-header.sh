@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's PE header keeps the protections Windows gives a program that asks for them:
 # ASLR (dynamic base, with the relocations it needs) and DEP (NX compatible); and the 2 MB stack
-# the program has always had.
+# the program has always had; and the PE CheckSum the build sets, by which hushpad-cli and File >
+# Open tell a whole program (whether it matches the bytes is their tests' to check).
 set -euo pipefail
 exe="$1"
 header="$(llvm-readobj --file-headers "$exe")"
@@ -16,4 +17,9 @@ if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then
   echo "FAIL relocations stripped"; bad=1
 fi
 check "stack reserve 2 MB" 'SizeOfStackReserve: 2097152$'
+# llvm-readobj does not show the optional header's CheckSum: read from the file, 88 bytes behind
+# the PE signature.
+pe="$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')"
+sum="$(od -An -tu4 -j$((pe + 88)) -N4 "$exe" | tr -d ' ')"
+if [ "$sum" != 0 ]; then echo "ok   PE checksum set"; else echo "FAIL PE checksum not set"; bad=1; fi
 exit $bad

@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "uitest.h"
+#include "../../ui/resource.h"
 
 using namespace uitest;
 
@@ -187,7 +188,8 @@ TEST_F(OneWindow, TwoStartsAtOnceMakeOneCopy) {
 }
 
 // How the first window ends: the ordinary close with its hand-back, or killed (a crash), which
-// leaves its copy behind but must not leave the carrier marked as open.
+// leaves its copy behind (until the next start removes it) but must not leave the carrier
+// marked as open.
 struct Ending {
     const char* name;
     bool killed;
@@ -218,7 +220,7 @@ TEST_P(EndedWindow, NeverBlocksTheNextStart) {
     Session again;
     ASSERT_TRUE(opencarrier(again, carrier, kpassphrase));
     EXPECT_NE(copy, imagepath(again));
-    EXPECT_EQ(ending.copiesleft + 1, copies());
+    EXPECT_EQ(1, copies()) << "the killed window's copy is gone with this start";
     EXPECT_EQ(cp950(ktext), editortext(again.editor));
     std::string second = imagepath(again);
     closeandwait(again);
@@ -239,6 +241,50 @@ TEST_F(OneWindow, ACopyOfTheCarrierIsAnotherNote) {
     ASSERT_TRUE(opencarrier(second, copyofnote, kpassphrase));
     EXPECT_NE(run.main, second.main);
     EXPECT_EQ(2, copies());
+    closeandwait(second);
+    closeandwait(run);
+}
+
+// Regression: the save's replace gave the carrier a new file index and the record kept the old
+// one, so after the first Save a second start opened a second window.
+TEST_F(OneWindow, HoldsAfterEverySave) {
+    ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE("after save " + std::to_string(save));
+        SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        type(run.editor, "+");
+        choose(run.main, IDM_SAVE);
+        settle(run.main);
+        ASSERT_TRUE(nobox(run.id()));
+        startagain(driver::quote(carrier));
+        EXPECT_EQ(1, copies()) << "no second temporary copy";
+        EXPECT_FALSE(waitprompt(0, 1000)) << "no second prompt";
+        EXPECT_TRUE(waitforeground(run.main));
+    }
+    closeandwait(run);
+}
+
+// Regression: a record found for a file was taken as proof that its window edits that file,
+// though the window had saved its note as another file since (or, on ext4, the file was a new
+// one that got a deleted carrier's inode), and the start was refused a window of its own.
+TEST_F(OneWindow, AWindowThatEditsAnotherFileNowDoesNotTakeTheStart) {
+    ASSERT_TRUE(opennote(Note{ktext}, kpassphrase));
+    std::string first = carrier;
+    std::string moved = folder + "moved.exe";
+    choose(run.main, IDM_SAVEAS);
+    ASSERT_TRUE(answerfiledialog(run.id(), moved));
+    settle(run.main);
+    ASSERT_TRUE(nobox(run.id()));
+
+    Session second;
+    ASSERT_TRUE(uitest::opencarrier(second, first, kpassphrase)) << "a window of its own";
+    EXPECT_NE(second.main, run.main);
+    EXPECT_EQ(cp950(ktext), editortext(second.editor));
+    EXPECT_EQ(2, copies());
+    // And the window that moved is still the one for its new file.
+    startagain(driver::quote(moved));
+    EXPECT_EQ(2, copies());
+    EXPECT_TRUE(waitforeground(run.main));
     closeandwait(second);
     closeandwait(run);
 }

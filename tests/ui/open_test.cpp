@@ -23,6 +23,41 @@ const char knotacarrier[] = "這個檔案不是 Hushpad 筆記，未執行。";
 const char knotaprogram[] =
     "這個檔案不是 Hushpad 筆記，未執行。\n文字檔案請用「檔案」→「輸入文字...」讀入。";
 const char kdamaged[] = "這個 Hushpad 筆記已損毀，未執行。";
+const char knotedamaged[] = "這個 Hushpad 檔案中的筆記已損毀，未執行。";
+
+uint32_t u32at(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(
+        static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+        static_cast<unsigned char>(b[at + 2]) << 16 |
+        static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+}
+
+void putu32at(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Whether the PE checksum can tell that bytes were zeroed: its 16-bit words are added with the
+// carry folded back, so words that add up to a multiple of 0xFFFF (the four 0xFFFF words that
+// are all of Hushpad.exe's .tls, say) sum to the same whether they are there or zero.
+bool checksumtells(const std::string& bytes) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (bytes.size() % 2) sum += static_cast<unsigned char>(bytes.back());
+    return sum % 0xFFFF != 0;
+}
+
+// A carrier of exe whose trailer data has the little-endian word value at offset at (of the
+// note header: 0 the magic, 60 the text length).
+bool damagednote(const std::string& exe, const std::string& path, size_t at, uint32_t value) {
+    std::string program, bytes;
+    if (!makecarrier(exe, path, kpassphrase, Note{"damaged"}) || !driver::readfile(exe, program) ||
+        !driver::readfile(path, bytes))
+        return false;
+    putu32at(bytes, program.size() + at, value);
+    return driver::writefile(path, bytes);
+}
 
 // Whether a process runs the program file name (the last part of its path, any case).
 bool running(const std::string& name) {
@@ -95,6 +130,18 @@ const RefusedCase refusedcases[] = {
                 makecarrier(path + ".part", path, kpassphrase, Note{"cut"});
      },
      kdamaged},
+    // A whole program, but the note behind it can never be a note. Regression: started, it
+    // only showed "載入檔案錯誤!" from a process of its own.
+    {"notanote", "magic.exe",
+     [](const std::string& exe, const std::string& path) {
+         return damagednote(exe, path, 0, 0x4D4D4D4D);
+     },
+     knotedamaged},
+    {"textbeyondpadding", "beyond.exe",
+     [](const std::string& exe, const std::string& path) {
+         return damagednote(exe, path, 60, 0xFFFFFFF0u);
+     },
+     knotedamaged},
 };
 
 class OpenRefuses : public UiTestWithParam<RefusedCase> {};
@@ -159,3 +206,45 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenRefuses, testing::ValuesIn(refusedcases),
                          [](const testing::TestParamInfo<RefusedCase>& info) {
                              return info.param.name;
                          });
+
+namespace {
+
+// Regression: Open started a Hushpad program with a section zeroed (9 of 9; two crashed at once):
+// the whole-program check compared sizes only. Each section zeroed in turn is refused now.
+TEST_F(OpenCommand, RefusesACarrierWithASectionZeroed) {
+    std::string program;
+    ASSERT_TRUE(driver::readfile(exe, program));
+    uint32_t pe = u32at(program, 0x3C);
+    uint32_t count = u32at(program, pe + 6) & 0xFFFF;
+    uint32_t table = pe + 24 + (u32at(program, pe + 20) & 0xFFFF);
+    ASSERT_TRUE(startnew());
+    int zeroed = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("section " + std::to_string(i));
+        uint32_t size = u32at(program, table + 40 * i + 16);
+        uint32_t at = u32at(program, table + 40 * i + 20);
+        if (size == 0 || at + size > program.size()) continue;
+        std::string bytes = program;
+        // Nothing to zero, or the checksum cannot tell (see checksumtells).
+        if (!checksumtells(bytes.substr(at, size))) continue;
+        bytes.replace(at, size, std::string(size, '\0'));
+        ++zeroed;
+        std::string part = folder + "zeroed.part";
+        std::string name = "zeroed" + std::to_string(i) + ".exe";
+        ASSERT_TRUE(driver::writefile(part, bytes));
+        ASSERT_TRUE(makecarrier(part, folder + name, kpassphrase, Note{"zeroed"}));
+        presskey(run.main, 'O', {VK_CONTROL});
+        ASSERT_TRUE(answerfiledialog(run.id(), folder + name));
+        // Without its resources the program no longer names itself Hushpad's.
+        bool resources = program.compare(table + 40 * i, 6, ".rsrc\0", 6) == 0;
+        std::string seen;
+        EXPECT_TRUE(expectbox(run.id(), resources ? knotacarrier : kdamaged, IDOK, &seen))
+            << utf8(seen);
+        EXPECT_FALSE(running(name));
+        EXPECT_FALSE(waitprompt(0, 500));
+        settle(run.main);
+    }
+    EXPECT_GE(zeroed, 3) << "the program's sections";
+}
+
+}  // namespace

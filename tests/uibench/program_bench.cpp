@@ -413,7 +413,13 @@ void turnbar(Typist& typist) {
 void benchtyping(const Note& note, int runs, const std::string& folder, bool control) {
     Typist first, second;
     opentypist(note, true, first);
-    opentypist(note, control, second);
+    // A carrier of its own: a second start of the same one would only bring the first window
+    // forward (one note, one window), and no prompt would come.
+    Note other = note;
+    other.carrier = folder + "typing-second.exe";
+    if (!CopyFileA(note.carrier.c_str(), other.carrier.c_str(), FALSE))
+        fail("cannot copy the typing carrier");
+    opentypist(other, control, second);
     setbarsetting(1);
     const int letters = 100;
     std::vector<double> keysshown, keyshidden;

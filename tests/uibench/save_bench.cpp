@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
 
     auto document = std::make_unique<Document>();
     document->note().setkey(passphrase);
-    MainWindow window(std::move(document));
+    MainWindow window(std::move(document), startupstate.selfpath);
     HWND editor = window.editor();
     seteditortext(editor, text);
     pump();
@@ -191,8 +191,13 @@ int main(int argc, char** argv) {
     std::string carrier = folder + "note.exe";
     // Binds the document to its carrier, so Save writes there without a dialog.
     window.document().note().settext(text);
-    if (!window.document().saveas(carrier, {startupstate.selfpath, {}})) fail("cannot write the first carrier");
+    if (!window.document().saveas(carrier, {startupstate.selfpath, {}}))
+        fail("cannot write the first carrier");
 
+    // The stages replace a carrier of their own: replacing the window's would look to its next
+    // Save like a write from elsewhere, and the question would stop the benchmark.
+    std::string staged = folder + "stages.exe";
+    if (!CopyFileA(carrier.c_str(), staged.c_str(), FALSE)) fail("cannot copy the carrier");
     std::vector<double> save, floor, stages[stagecount];
     // One unmeasured save first: it brings the program file and the carrier into the cache.
     savecommand(window);
@@ -203,7 +208,7 @@ int main(int argc, char** argv) {
         if (SendMessageA(editor, EM_GETMODIFY, 0, 0)) fail("Save failed");
         save.push_back(uibench::now() - t0);
         pump();
-        timestages(window, carrier, stages);
+        timestages(window, staged, stages);
         floor.push_back(timefloor(window, image, text, key, folder + "floor.exe"));
     }
 
