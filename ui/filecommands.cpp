@@ -177,10 +177,11 @@ void fillfiledialog(OPENFILENAMEW& dialog, HWND owner, const wchar_t* filter, wc
     dialog.lpstrInitialDir = folder;
 }
 
-// Why path is not started as a carrier (the text the user reads), or null for a whole program
-// (programfacts: complete, its PE checksum set and matching) whose version resource names Hushpad
-// with a sound note behind it. Anything else may be any
-// program at all, which Hushpad must never run on the user's behalf.
+// Why path is not started as a carrier (the text the user reads), or null for a complete program
+// whose PE checksum matches and whose version resource names Hushpad, with a sound note behind
+// it. Anything else may be any program at all, which Hushpad must never run on the user's behalf.
+// Every build before the checksum was set left it 0, and their carriers must still open: a
+// complete program without a checksum is started as it always was; one that is set must match.
 const wchar_t* carrierrefusal(const std::string& path) {
     CarrierInfo found = findtrailer(path);
     if (found.state == CarrierState::missing || found.state == CarrierState::unreadable)
@@ -188,7 +189,8 @@ const wchar_t* carrierrefusal(const std::string& path) {
     ProgramFacts facts = programfacts(path, found.trailer ? found.offset : found.filesize);
     if (!facts.image) return text::notaprogram;
     if (!facts.hushpad || found.state == CarrierState::nonote) return text::notacarrier;
-    if (found.state != CarrierState::note || !facts.whole) return text::carrierdamaged;
+    bool startable = facts.complete && (facts.checksummatches || !facts.checksumset);
+    if (found.state != CarrierState::note || !startable) return text::carrierdamaged;
     // The note itself, parsed (nothing deciphered): started, a damaged one would only show the
     // load error from a process of its own.
     SealedNote note;

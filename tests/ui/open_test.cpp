@@ -247,4 +247,25 @@ TEST_F(OpenCommand, RefusesACarrierWithASectionZeroed) {
     EXPECT_GE(zeroed, 3) << "the program's sections";
 }
 
+// Carriers of the builds before the checksum was set have 0 there, and must still open.
+TEST_F(OpenCommand, StartsACarrierOfAnEarlierBuildWithoutAChecksum) {
+    std::string program;
+    ASSERT_TRUE(driver::readfile(exe, program));
+    uint32_t pe = u32at(program, 0x3C);
+    putu32at(program, pe + 24 + 64, 0);  // the optional header's CheckSum
+    std::string part = folder + "earlier.part";
+    ASSERT_TRUE(driver::writefile(part, program));
+    ASSERT_TRUE(makecarrier(part, folder + "earlier.exe", kpassphrase, Note{"from before"}));
+    ASSERT_TRUE(startnew());
+    presskey(run.main, 'O', {VK_CONTROL});
+    ASSERT_TRUE(answerfiledialog(run.id(), folder + "earlier.exe"));
+    DWORD copy = 0;
+    ASSERT_TRUE(answerpassphrase(0, kpassphrase, &copy)) << "not started";
+    Session second;
+    ASSERT_TRUE(second.process.attach(copy));
+    second.main = waitmain(copy);
+    ASSERT_TRUE(second.main);
+    EXPECT_EQ("from before", editortext(editorof(second.main)));
+}
+
 }  // namespace
