@@ -1,0 +1,138 @@
+// The page's two languages, as the program's: Traditional Chinese for a browser that asks for any
+// Chinese first, English for every other; the switch changes it for this visit only.
+const texts = {
+  en: {
+    carrierlabel: "Carrier (a Hushpad note, .exe)",
+    passphraselabel: "Passphrase",
+    open: "Open",
+    new: "New",
+    save: "Save",
+    saveas: "Save As...",
+    export: "Export Text...",
+    import: "Import Text...",
+    setpassphrase: "Set Passphrase...",
+    find: "Find and Replace",
+    wrap: "Word Wrap",
+    autolock: "Auto Lock",
+    lockoff: "Off",
+    lockminutes: (n) => `${n} Minutes`,
+    language: "中文",
+    newdocument: "<new document>",
+    readonlymark: " [read-only]",
+    titleprefix: (v) => `Hushpad version ${v}: `,
+    position: (l, c) => `Ln ${l}, Col ${c}`,
+    readonlystatus: "Read-only",
+    pickcarrier: "Pick a carrier, or drop one on the page, then type its passphrase.",
+    askpassphrase: (name) => `Passphrase for ${name}:`,
+    wrongpassphrase: "Invalid passphrase!",
+    notacarrier: "This file is not a Hushpad note.",
+    programonly: "This Hushpad program holds no note. Choose New to write one.",
+    damaged: "This Hushpad note is damaged.",
+    unreadable: "Error loading the file!",
+    opened: (name) => `${name} is open.`,
+    emptyrefused: "Refusing to save an empty document :)",
+    readonlyrefused: "The file is read-only.",
+    saveerror: "Error saving the file!",
+    saved: (name) => `Saved ${name}.`,
+    exported: (name) => `Exported ${name}.`,
+    toolong: "The text would pass the limit of 4194304 characters; nothing was changed.",
+    newpassphrase: "New passphrase:",
+    repeatpassphrase: "Repeat it:",
+    mismatch: "Passphrases don't match",
+    emptypassphrase: "The passphrase cannot be empty!",
+    unusablepassphrase: "The passphrase holds characters that cannot be used!",
+    passphraseset: "The new passphrase is set; save to keep it.",
+    strengthhint: "Longer passphrases are safer: make a sentence of a few words.",
+    strengthline: (word, time) => `Strength: ${word} - ${time}`,
+    strengthwords: ["very weak", "weak", "fair", "strong"],
+    instantly: "cracked instantly",
+    morethan: (n) => `more than ${n} centuries to crack`,
+    about: (n, unit) => `about ${n} ${unit} to crack`,
+    units: [["", ""], ["second", "seconds"], ["minute", "minutes"], ["hour", "hours"],
+      ["day", "days"], ["year", "years"], ["century", "centuries"]],
+    ok: "OK",
+    cancel: "Cancel",
+    filename: "File name:",
+    locked: "The note locked itself after a time without use.\nEnter the passphrase to go on editing:",
+    savequestion: "Save changes?",
+    editor: { "Find": "Find", "Replace": "Replace" },
+  },
+  "zh-TW": {
+    carrierlabel: "載體 (Hushpad 筆記, .exe)",
+    passphraselabel: "密碼",
+    open: "開啟",
+    new: "開新檔案",
+    save: "儲存",
+    saveas: "另存新檔...",
+    export: "輸出文字...",
+    import: "輸入文字...",
+    setpassphrase: "設定密碼...",
+    find: "尋找及取代",
+    wrap: "自動換行",
+    autolock: "自動鎖定",
+    lockoff: "關閉",
+    lockminutes: (n) => `${n} 分鐘`,
+    language: "English",
+    newdocument: "<新文件>",
+    readonlymark: " [read-only]",
+    titleprefix: (v) => `Hushpad version ${v}: `,
+    position: (l, c) => `第 ${l} 行，第 ${c} 欄`,
+    readonlystatus: "唯讀",
+    pickcarrier: "選擇載體，或將它拖放到頁面上，再輸入密碼。",
+    askpassphrase: (name) => `${name} 的密碼:`,
+    wrongpassphrase: "無效密碼!",
+    notacarrier: "這個檔案不是 Hushpad 筆記。",
+    programonly: "這個 Hushpad 程式沒有筆記。請按「開新檔案」撰寫。",
+    damaged: "這個 Hushpad 筆記已損毀。",
+    unreadable: "載入檔案錯誤!",
+    opened: (name) => `已開啟 ${name}。`,
+    emptyrefused: "拒絕儲存空白文件 :)",
+    readonlyrefused: "檔案是只讀的.",
+    saveerror: "儲存檔案錯誤!",
+    saved: (name) => `已儲存 ${name}。`,
+    exported: (name) => `已輸出 ${name}。`,
+    toolong: "文字超過 4194304 個字元的上限，未做任何變更。",
+    newpassphrase: "新密碼:",
+    repeatpassphrase: "再輸入一次:",
+    mismatch: "Passphrases don't match",
+    emptypassphrase: "密碼不能是空白的!",
+    unusablepassphrase: "密碼含有無法使用的字元!",
+    passphraseset: "新密碼已設定；儲存後生效。",
+    strengthhint: "密碼越長越安全：可用幾個詞語組成一句話。",
+    strengthline: (word, time) => `強度: ${word} - ${time}`,
+    strengthwords: ["極弱", "弱", "中等", "強"],
+    instantly: "瞬間即可破解",
+    morethan: (n) => `破解需超過 ${n} 世紀`,
+    about: (n, unit) => `破解約需 ${n} ${unit}`,
+    units: [["", ""], ["秒", "秒"], ["分鐘", "分鐘"], ["小時", "小時"], ["天", "天"],
+      ["年", "年"], ["世紀", "世紀"]],
+    ok: "確定",
+    cancel: "取消",
+    filename: "檔案名稱:",
+    locked: "閒置過久，筆記已自動鎖定。\n請輸入密碼以繼續編輯:",
+    savequestion: "是否儲存修改?",
+    editor: { "Find": "尋找", "Replace": "取代", "next": "下一個", "previous": "上一個",
+      "all": "全部", "match case": "大小寫須相符", "regexp": "規則運算式", "by word": "全字拼寫須相符",
+      "replace": "取代", "replace all": "全部取代", "close": "關閉" },
+  },
+};
+
+// Any Chinese first among the browser's languages gives Chinese, as any Chinese display
+// language does in the program.
+export function browserlanguage() {
+  const first = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
+  return first.toLowerCase().startsWith("zh") ? "zh-TW" : "en";
+}
+
+export function textsof(language) {
+  return texts[language];
+}
+
+// The strength line for an estimate from the container.
+export function strengthline(t, e) {
+  let time;
+  if (e.time === 0) time = t.instantly;
+  else if (e.beyond) time = t.morethan(e.amount);
+  else time = t.about(e.amount, t.units[e.time][e.amount === 1 ? 0 : 1]);
+  return t.strengthline(t.strengthwords[e.word], time);
+}
