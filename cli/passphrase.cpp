@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "passphraseforms.h"
 #include "system.h"
 
 namespace {
@@ -27,10 +28,6 @@ void showstrength(const StrengthEstimate& e) {
                  unit[e.amount == 1 && !e.beyond ? 0 : 1]);
 }
 
-// The ANSI code pages of the Windows that carriers are most often sealed on, in the order an
-// opening tries them: Traditional and Simplified Chinese, Japanese, Korean, Western European.
-const unsigned commoncodepages[] = {950, 936, 932, 949, 1252};
-
 }  // namespace
 
 void PassphraseForms::add(const Plaintext& form) {
@@ -39,6 +36,17 @@ void PassphraseForms::add(const Plaintext& form) {
     if (n == most) return;
     forms[n].append(form.data(), form.size());
     ++n;
+}
+
+void PassphraseForms::addall(const Plaintext& all) {
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < all.size(); ++i) {
+        if (all.data()[i] != 0) continue;
+        Plaintext form;
+        form.append(all.data() + start, i + 1 - start);
+        add(form);
+        start = i + 1;
+    }
 }
 
 PassphraseSource::Answer PassphraseSource::readanswer(const char* prompt, Plaintext& line,
@@ -96,16 +104,18 @@ PassphraseSource::Answer PassphraseSource::convert(const Plaintext& line, bool f
 }
 
 bool PassphraseSource::askopening(const char* prompt, PassphraseForms& forms, std::string& error) {
-    Plaintext line, form;
+    Plaintext line, form, wide, all;
     if (readanswer(prompt, line, error) != Answer::ok ||
-        convert(line, false, form, error) != Answer::ok)
+        convert(line, false, form, error) != Answer::ok || toutf16(line, wide) != Conversion::ok)
         return false;
-    forms.add(form);
-    if (named) return true;
-    for (unsigned other : commoncodepages) {
-        // A code page this system cannot convert to, or that lacks a character, gives no form.
-        if (tocodepage(line, other, true, form) == Conversion::ok) forms.add(form);
+    if (named) {
+        // The one code page named, as the program's dialog and older versions of the tool made it.
+        if (passphraseform(wide, codepage, FormRule::system, all)) forms.add(all);
+        forms.add(form);
+        return true;
     }
+    openingforms(wide, codepage, all);
+    forms.addall(all);
     return true;
 }
 

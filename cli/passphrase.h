@@ -8,15 +8,17 @@
 #include "strength.h"
 
 // The forms of one passphrase that may open a note, in the order to try them: each the
-// code-page bytes with their zero byte, as tocodepage gives them, no two alike. Wiped with it.
+// code-page bytes with their zero byte (passphraseforms.h), no two alike. Wiped with it.
 class PassphraseForms {
 public:
-    // The first form and one for each common code page.
-    static constexpr int most = 6;
+    // The system and '?' forms and one for each common code page.
+    static constexpr int most = 7;
     int count() const { return n; }
     const Plaintext& operator[](int i) const { return forms[i]; }
     // Adds form unless an equal one is there already.
     void add(const Plaintext& form);
+    // Adds each of the forms all holds one after another, each ending with its zero byte.
+    void addall(const Plaintext& all);
 
 private:
     Plaintext forms[most];
@@ -33,12 +35,14 @@ public:
         : fd(fd), codepage(codepage), named(named) {}
 
     // Asks for the passphrase of an existing carrier once and gives the forms to try against
-    // it. First the answer in the code page, a character it cannot hold converted as older
-    // versions did (see tocodepage), so every carrier they sealed still opens. Then, unless the
-    // code page was named, its exact forms in code pages 950, 936, 932, 949 and 1252, in that
-    // order, each only where every character converts exactly: a note sealed on a Windows of
-    // another of those code pages opens with what its owner typed there. On false, error says
-    // why (no terminal, the descriptor ran out, not UTF-8) and forms is empty.
+    // it: those the program's prompt tries on a Windows of the code page (openingforms), so a
+    // note opens here whenever it opens there. First the answer in the code page as the system
+    // converts it and with '?' for a character it cannot hold, as older versions of the program
+    // and the tool sealed, so every carrier they sealed still opens. Then, unless the code page
+    // was named, its exact forms in code pages 950, 936, 932, 949 and 1252, in that order: a note
+    // sealed on a Windows of another of those code pages opens with what its owner typed there.
+    // On false, error says why (no terminal, the descriptor ran out, not UTF-8) and forms is
+    // empty.
     bool askopening(const char* prompt, PassphraseForms& forms, std::string& error);
 
     // Asks for a new passphrase twice. Refused: an empty one, and one with a character the code

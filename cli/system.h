@@ -57,13 +57,16 @@ TerminalRead askterminal(const char* prompt, Plaintext& line);
 
 enum class Conversion { ok, notutf8, unrepresentable, nocodepage };
 // The UTF-8 text as the bytes of Windows code page codepage, followed by one zero byte: the form
-// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation. exact: a
-// character the code page has no exact byte sequence for (best-fit replacements count as
-// missing) is unrepresentable, as a new passphrase must be. Not exact: such a character becomes
-// what the system's conversion makes of it ('?' natively), as older versions stored it, so that
-// carriers they sealed still open. The NUL character is always unrepresentable; out is then left
-// empty.
+// in which Hushpad's passphrase dialog hands a typed passphrase to the key derivation, made by
+// the container's passphraseform on every platform. exact: a character the code page has no
+// exact byte sequence for (best-fit replacements count as missing) is unrepresentable, as a new
+// passphrase must be. Not exact: such a character becomes '?', as older versions of the tool
+// stored it, so that carriers they sealed still open. The NUL character is always
+// unrepresentable; out is then left empty. Portable, in codepage.cpp.
 Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out);
+// The UTF-8 text as UTF-16LE units, for passphraseform: notutf8 for ill-formed UTF-8,
+// unrepresentable for a NUL character; utf16 is then empty. Portable, in codepage.cpp.
+Conversion toutf16(const Plaintext& utf8, Plaintext& utf16);
 
 // The folder holding the running tool, with its trailing separator. (Whether a path exists and
 // where its folder part ends are the container's: fileexists and dirpartsize in os.h.)

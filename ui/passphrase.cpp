@@ -1,8 +1,7 @@
 // The passphrase dialogs' procedures and the reading of an edit control into a Plaintext.
 #include "passphrase.h"
 
-#include <cstring>
-
+#include "../container/passphraseforms.h"
 #include "../container/strength.h"
 #include "../lifecycle/messages.h"
 #include "language.h"
@@ -19,76 +18,6 @@ void readwide(HWND dialog, int id, Plaintext& out) {
     out.resize((static_cast<uint32_t>(n) + 1) * 2);
     UINT copied = GetDlgItemTextW(dialog, id, reinterpret_cast<wchar_t*>(out.data()), n + 1);
     out.resize(static_cast<uint32_t>(copied) * 2);
-}
-
-enum class Conversion {
-    system,    // as the system converts: a look-alike or the default character where it must
-    question,  // '?' for each character the code page lacks, none for a look-alike
-    exact,     // every character exactly, or no form at all
-};
-
-// wide in codepage and one zero byte into out. False, with out empty, when how is exact and a
-// character has no exact form there (the system would put a default character or a look-alike in
-// its place, and two passphrases would give one key), or when codepage is not installed.
-bool encode(const Plaintext& wide, UINT codepage, Conversion how, Plaintext& out) {
-    out.clear();
-    auto units = reinterpret_cast<const wchar_t*>(wide.data());
-    int count = static_cast<int>(wide.size() / 2);
-    if (count == 0) {
-        out.resize(1);
-        out.data()[0] = 0;
-        return true;
-    }
-    // The UTF-8 code page holds every character and refuses both the flag and the question.
-    bool utf8 = codepage == CP_UTF8 || (codepage == CP_ACP && GetACP() == CP_UTF8);
-    DWORD flags = utf8 || how == Conversion::system ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL defaulted = FALSE;
-    BOOL* askdefaulted = utf8 ? nullptr : &defaulted;
-    int n = WideCharToMultiByte(codepage, flags, units, count, nullptr, 0, nullptr, askdefaulted);
-    if (n <= 0 || (defaulted && how == Conversion::exact)) return false;
-    out.resize(static_cast<uint32_t>(n) + 1);
-    int made = WideCharToMultiByte(codepage, flags, units, count,
-                                   reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
-    if (made != n) {
-        out.clear();
-        return false;
-    }
-    out.data()[n] = 0;
-    return true;
-}
-
-// The ANSI code pages of the Windows versions a carrier is most often sealed on, in the order
-// they are tried after the system's own: Traditional and Simplified Chinese, Japanese, Korean,
-// Western European.
-const UINT othercodepages[] = {950, 936, 932, 949, 1252};
-
-// Whether forms already holds form (each form ends with its zero byte).
-bool holdsform(const Plaintext& forms, const Plaintext& form) {
-    const unsigned char* bytes = forms.data();
-    uint32_t start = 0;
-    for (uint32_t i = 0; i < forms.size(); ++i) {
-        if (bytes[i] != 0) continue;
-        uint32_t length = i + 1 - start;
-        if (length == form.size() && std::memcmp(bytes + start, form.data(), length) == 0)
-            return true;
-        start = i + 1;
-    }
-    return false;
-}
-
-// Every form under which the entry may have sealed a carrier, each once, in the order they are
-// tried: as this system converts it (every earlier version read the prompt so); with '?' for
-// what the code page lacks (some earlier versions and the command-line tool sealed so); then
-// exactly in each of the common code pages, so a carrier sealed on a Windows of another language
-// opens with the characters its owner types.
-void entryforms(const Plaintext& wide, Plaintext& forms) {
-    Plaintext form;
-    encode(wide, CP_ACP, Conversion::system, forms);
-    if (encode(wide, CP_ACP, Conversion::question, form) && !holdsform(forms, form))
-        forms.append(form.data(), form.size());
-    for (UINT codepage : othercodepages)
-        if (encode(wide, codepage, Conversion::exact, form) && !holdsform(forms, form))
-            forms.append(form.data(), form.size());
 }
 
 // Ends the dialog with the typed text written over in both fields, so that it is not left in
@@ -147,7 +76,7 @@ void confirmentry(HWND dialog) {
     Plaintext wide;
     readwide(dialog, IDC_PASSPHRASE1, wide);
     Plaintext forms;
-    entryforms(wide, forms);
+    openingforms(wide, GetACP(), forms);
     target(dialog).swap(forms);
     finish(dialog, 1);
 }
@@ -168,7 +97,7 @@ void confirmnew(HWND dialog) {
         return;
     }
     Plaintext bytes;
-    if (!encode(first, CP_ACP, Conversion::exact, bytes)) {
+    if (!passphraseform(first, GetACP(), FormRule::exact, bytes)) {
         showerror(text::unusablepassphrase);
         return;
     }

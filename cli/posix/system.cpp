@@ -1,10 +1,9 @@
-// The tool's native operating-system touches: descriptors, /dev/tty without echo, iconv.
+// The tool's native operating-system touches: descriptors and /dev/tty without echo.
 #include "system.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -192,90 +191,6 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     // Ctrl+D before anything was typed ends the input: taken as giving up, not as an empty
     // passphrase (Enter alone gives that).
     return read == LineRead::line ? TerminalRead::ok : TerminalRead::failed;
-}
-
-namespace {
-
-// glibc's table for code page 950 is Big5 and differs from the one Windows converts with in four
-// characters: Windows writes these double-line box characters with their ETEN codes. A key made
-// from glibc's bytes would not match a passphrase typed into Hushpad on Windows.
-struct Override {
-    uint32_t codepoint;
-    unsigned char bytes[2];
-};
-const Override windows950[] = {
-    {0x2550, {0xF9, 0xF9}},
-    {0x255E, {0xF9, 0xE9}},
-    {0x2561, {0xF9, 0xEB}},
-    {0x256A, {0xF9, 0xEA}},
-};
-
-}  // namespace
-
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out) {
-    const unsigned char* text = utf8.data();
-    uint32_t size = utf8.size();
-    Plaintext& result = out;
-    result.clear();
-    result.reserve(size + 1);
-    if (codepage == 65001) {
-        for (uint32_t at = 0, codepoint; at < size;) {
-            if (!nextcodepoint(text, size, at, codepoint)) return Conversion::notutf8;
-            if (codepoint == 0) return Conversion::unrepresentable;
-            securewipe(&codepoint, sizeof codepoint);
-        }
-        result.append(text, size);
-    } else {
-        char name[16];
-        std::snprintf(name, sizeof name, "CP%u", codepage);
-        iconv_t convert = iconv_open(name, "UTF-32LE");
-        if (convert == reinterpret_cast<iconv_t>(-1)) return Conversion::nocodepage;
-        Conversion status = Conversion::ok;
-        for (uint32_t at = 0, codepoint; at < size && status == Conversion::ok;) {
-            if (!nextcodepoint(text, size, at, codepoint)) {
-                status = Conversion::notutf8;
-                break;
-            }
-            const Override* fixed = nullptr;
-            if (codepage == 950)
-                for (const Override& o : windows950)
-                    if (o.codepoint == codepoint) fixed = &o;
-            if (codepoint == 0) {
-                status = Conversion::unrepresentable;
-            } else if (fixed) {
-                result.append(fixed->bytes, 2);
-            } else {
-                // One character at a time, straight into the wiped buffer.
-                unsigned char in[4] = {static_cast<unsigned char>(codepoint),
-                                       static_cast<unsigned char>(codepoint >> 8),
-                                       static_cast<unsigned char>(codepoint >> 16), 0};
-                makeroom(result, 8);
-                char* inp = reinterpret_cast<char*>(in);
-                size_t inleft = sizeof in;
-                char* outp = reinterpret_cast<char*>(result.data() + result.size());
-                size_t outleft = 8;
-                iconv(convert, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(convert, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) ||
-                    iconv(convert, nullptr, nullptr, &outp, &outleft) == static_cast<size_t>(-1)) {
-                    // What Windows' conversion writes for a character it has no code for.
-                    if (exact)
-                        status = Conversion::unrepresentable;
-                    else
-                        result.append("?", 1);
-                } else
-                    result.resize(result.size() + static_cast<uint32_t>(8 - outleft));
-                securewipe(in, sizeof in);
-            }
-            securewipe(&codepoint, sizeof codepoint);
-        }
-        iconv_close(convert);
-        if (status != Conversion::ok) {
-            result.clear();
-            return status;
-        }
-    }
-    pushbyte(result, 0);
-    return Conversion::ok;
 }
 
 std::string programfolder() {

@@ -1,5 +1,4 @@
-// The tool's Windows touches: C-runtime descriptors in binary mode, the console without echo,
-// and the system's own code-page conversion.
+// The tool's Windows touches: C-runtime descriptors in binary mode and the console without echo.
 #include "system.h"
 
 #include <windows.h>
@@ -172,63 +171,6 @@ TerminalRead askterminal(const char* prompt, Plaintext& line) {
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, chars, static_cast<int>(units),
                         reinterpret_cast<char*>(line.data()), n, nullptr, nullptr);
     return TerminalRead::ok;
-}
-
-Conversion tocodepage(const Plaintext& utf8, unsigned codepage, bool exact, Plaintext& out) {
-    const char* text = reinterpret_cast<const char*>(utf8.data());
-    int size = static_cast<int>(utf8.size());
-    Plaintext& result = out;
-    result.clear();
-    if (size > 0) {
-        int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, nullptr, 0);
-        if (units <= 0) return Conversion::notutf8;
-        Plaintext wide(static_cast<uint32_t>(units) * 2);
-        wide.resize(static_cast<uint32_t>(units) * 2);
-        wchar_t* chars = reinterpret_cast<wchar_t*>(wide.data());
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, chars, units);
-        for (int i = 0; i < units; ++i)
-            if (chars[i] == 0) return Conversion::unrepresentable;
-        if (codepage == CP_UTF8) {
-            result.append(utf8.data(), utf8.size());
-        } else {
-            if (!IsValidCodePage(codepage)) return Conversion::nocodepage;
-            // Not exact: '?' for each character the code page lacks, as the passphrase dialog of
-            // older versions stored it (the conversion's best fit would differ from that).
-            DWORD flags = WC_NO_BEST_FIT_CHARS;
-            BOOL useddefault = FALSE;
-            int n = WideCharToMultiByte(codepage, flags, chars, units, nullptr, 0, "?",
-                                        exact ? &useddefault : nullptr);
-            if (n <= 0)
-                return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::unrepresentable
-                                                                      : Conversion::nocodepage;
-            if (useddefault) return Conversion::unrepresentable;
-            result.reserve(static_cast<uint32_t>(n) + 1);
-            result.resize(static_cast<uint32_t>(n));
-            WideCharToMultiByte(codepage, flags, chars, units,
-                                reinterpret_cast<char*>(result.data()), n, "?", nullptr);
-            // A round trip catches what the flag alone lets through.
-            if (exact) {
-                int back = MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()),
-                                               n, nullptr, 0);
-                bool same = back == units;
-                if (same) {
-                    Plaintext again(static_cast<uint32_t>(back) * 2);
-                    again.resize(static_cast<uint32_t>(back) * 2);
-                    MultiByteToWideChar(codepage, 0, reinterpret_cast<char*>(result.data()), n,
-                                        reinterpret_cast<wchar_t*>(again.data()), back);
-                    same = Plaintext::equals(again, wide);
-                }
-                if (!same) {
-                    result.clear();
-                    return Conversion::unrepresentable;
-                }
-            }
-        }
-    } else if (codepage != CP_UTF8 && !IsValidCodePage(codepage)) {
-        return Conversion::nocodepage;
-    }
-    pushbyte(result, 0);
-    return Conversion::ok;
 }
 
 std::string programfolder() {

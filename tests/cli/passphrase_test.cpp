@@ -31,6 +31,8 @@ TEST_F(PassphraseBytes, KeyIsMadeFromTheCodePageBytesAndAZero) {
         {"double-line box character", u8"═╞╡╪", "950", "\xF9\xF9\xF9\xE9\xF9\xEB\xF9\xEA"},
         {"Western European", u8"café", "1252", "caf\xE9"},
         {"UTF-8 code page", u8"密碼", "65001", u8"密碼"},
+        // Regression: natively glibc's tables refused the private-use characters Windows holds.
+        {"private use", u8"\uE000", "950", "\xFA\x40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,6 +60,9 @@ TEST_F(PassphraseBytes, ACharacterTheCodePageCannotHoldIsRefused) {
         {"accented letter in 950", u8"café", "950", "code page 950 cannot represent"},
         {"outside the basic plane", u8"pass😀", "950", "code page 950 cannot represent"},
         {"Chinese in 1252", u8"密碼", "1252", "code page 1252 cannot represent"},
+        // Regression: natively glibc converted these exactly, where Windows only has look-alikes.
+        {"wave dash in 932", u8"〜", "932", "code page 932 cannot represent"},
+        {"minus sign in 932", u8"−", "932", "code page 932 cannot represent"},
         {"NUL character", std::string("a\0b", 3), "950", "cannot represent"},
         {"not UTF-8", "pass\xFF", "950", "not valid UTF-8"},
         {"unknown code page", "pass", "12345", "code page 12345 is not available"},
