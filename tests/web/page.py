@@ -18,7 +18,7 @@ from selenium.webdriver.common.keys import Keys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = os.environ.get("HUSHPAD_PAGE", os.path.join(ROOT, "build", "web", "hushpad.html"))
-WAIT = 60
+WAIT = int(os.environ.get("HUSHPAD_WEB_WAIT", "60"))
 
 
 def cli_path():
@@ -126,6 +126,12 @@ class Page:
         self.until(lambda: self.el("entry").is_displayed(), "the passphrase entry")
         self.typepassphrase(passphrase)
 
+    def atend(self):
+        """Focuses the editor with the caret at the end of the note (Ctrl+End). A modifier stays
+        down until the end of its send_keys call, so the keys to type come in another."""
+        self.el("note").click()
+        self.el("note").send_keys(Keys.CONTROL, Keys.END)
+
     def insert(self, text):
         """Text as an input method commits it, into the focused element (DevTools)."""
         self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
@@ -134,6 +140,11 @@ class Page:
         """What the editor shows, line breaks as LF."""
         return self.js("return Array.from(document.querySelectorAll('#note .cm-line'))"
                        ".map(l => l.textContent).join('\\n')")
+
+    def waittext(self, expected):
+        """Waits until the editor shows expected (it lays out a frame after it is shown)."""
+        self.until(lambda: self.notetext() == expected,
+                   "the text %r (saw %r)" % (expected, self.notetext()), 10)
 
     def edited(self):
         return self.js("return document.title").split(": ", 1)[1].startswith("*")

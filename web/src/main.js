@@ -31,12 +31,15 @@ function showtitle() {
   const name = state.name || t.newdocument;
   document.title = t.titleprefix(version) + (editor.modified ? "*" : "") + name +
     (state.readonly ? t.readonlymark : "");
+  $("readonlystatus").textContent = state.readonly && state.open ? t.readonlystatus : "";
 }
 
 function showentry(on) {
   $("entry").hidden = !on;
   $("editorhost").hidden = on;
   if (on) $("passphrase").focus();
+  // The editor measured itself while hidden; shown again, it lays its lines out anew.
+  else editor.view.requestMeasure();
 }
 
 function enablecommands() {
@@ -63,7 +66,6 @@ function applylanguage() {
 
 function showposition(line, column) {
   $("position").textContent = t.position(line, column);
-  $("readonlystatus").textContent = state.readonly ? t.readonlystatus : "";
 }
 
 // Measured steps for the benchmark, in the browser's performance timeline: from start to the
