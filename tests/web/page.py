@@ -57,6 +57,25 @@ def readcarrier(path, passphrase):
     return cli("read", path, answers=(passphrase,))[1].decode("utf-8")
 
 
+def webpeer(*args, locale="zh_TW.UTF-8", input=None):
+    """Runs tests/web/webpeer.exe under Wine (the environment of scripts/wineenv.sh) in locale,
+    whose code page Wine's Windows then has; input is written for it as its INPUT file."""
+    peer = os.environ["HUSHPAD_WEBPEER"]
+    folder = tempfile.mkdtemp(prefix="hushpad-peer-")
+    try:
+        inputfile = os.path.join(folder, "input.txt")
+        with open(inputfile, "wb") as f:
+            f.write(input.encode("utf-8"))
+        args = [a if a != "INPUT" else inputfile for a in args]
+        env = dict(os.environ, LANG=locale, LC_ALL=locale)
+        run = subprocess.run(["wine", peer] + args, env=env, capture_output=True, timeout=300)
+        if run.returncode != 0:
+            raise AssertionError("webpeer %s: %d %s" % (args, run.returncode,
+                                                       run.stderr.decode("utf-8", "replace")))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 class Page:
     def __init__(self, fragment="", languages="en-US"):
         self.downloads = tempfile.mkdtemp(prefix="hushpad-web-")

@@ -221,6 +221,46 @@ class Saving(PageTest):
         self.assertEqual(others, [])
 
 
+@unittest.skipUnless(os.environ.get("HUSHPAD_WEBPEER"),
+                     "needs Hushpad.exe under Wine: scripts/test.sh runs this with webpeer")
+class WithTheProgram(PageTest):
+    """Notes passing between the page and the real Hushpad.exe under Wine, both ways."""
+
+    # (locale of the Wine that runs the program, passphrase typed there): the program seals the
+    # passphrase in its Windows' code page, and the page finds the form.
+    CASES = [
+        ("zh_TW.UTF-8", "密碼 pass 許功蓋"),
+        ("zh_CN.UTF-8", "简体密码"),
+        ("en_US.UTF-8", "pässwörd"),
+    ]
+
+    def test_carriers_the_program_sealed_open_in_the_page(self):
+        for n, (locale, passphrase) in enumerate(self.CASES):
+            with self.subTest(locale):
+                path = os.path.join(self.folder, "program-%d.exe" % n)
+                text = "from Hushpad.exe\nunder " + locale
+                P.webpeer("make", P.program_path(), path, "INPUT", locale=locale,
+                          input=passphrase + "\n" + text)
+                self.opened(path, passphrase)
+                self.page.waittext(text)
+
+    def test_a_note_the_page_made_opens_in_the_program(self):
+        self.page.click("new")
+        self.page.atend()
+        self.page.el("note").send_keys("made in the page")
+        self.page.insert("\n第二行 é")
+        self.page.click("save")
+        self.page.setnewpassphrase("網頁 page")
+        self.page.answername("made")
+        path = os.path.join(self.folder, "made.exe")
+        with open(path, "wb") as f:
+            f.write(self.page.download("made.exe"))
+        shown = os.path.join(self.folder, "shown.txt")
+        P.webpeer("show", path, "INPUT", shown, input="網頁 page")
+        with open(shown, "rb") as f:
+            self.assertEqual(f.read().decode("utf-8"), "made in the page\r\n第二行 é")
+
+
 class IdleLock(PageTest):
     # Two seconds without input, named in the page's address as a user's setting would be.
     fragment = "#lock=2"
