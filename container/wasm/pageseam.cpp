@@ -57,7 +57,9 @@ void withcrlf(unsigned char* utf8, uint32_t n, Plaintext& out) {
     securewipe(utf8, n);
 }
 
-// Tries each zero-ended form in forms as the key; true (key set) when one opens the note.
+// Tries each zero-ended form in forms as the key; true (key set, the text in revealed) when one
+// opens the note. gettext checks the key as it deciphers, so the right form costs one pass over
+// the payload, not a check and then a second pass for the text.
 bool tryforms(const Plaintext& forms) {
     const unsigned char* p = forms.data();
     uint32_t at = 0;
@@ -68,7 +70,7 @@ bool tryforms(const Plaintext& forms) {
         Plaintext form(end + 1 - at);
         form.append(p + at, end + 1 - at);
         current->setkey(form);
-        if (current->checkkey()) return true;
+        if (current->gettext(revealed)) return true;
         at = end + 1;
     }
     current->clearkey();
@@ -119,10 +121,11 @@ EMSCRIPTEN_KEEPALIVE void hushpad_new(const char* program) {
 EMSCRIPTEN_KEEPALIVE int hushpad_unlock(unsigned char* utf16, uint32_t bytes) {
     Plaintext passphrase, forms;
     takein(utf16, bytes, passphrase);
-    openingforms(passphrase, 950, forms);
     revealed.clear();
+    // An empty note opens under any key: there is nothing to unseal and no key to prove.
+    if (current->isempty()) return 0;
+    openingforms(passphrase, 950, forms);
     if (!tryforms(forms)) return 0;
-    current->gettext(revealed);
     if (lockedempty) revealed.clear();
     lockedempty = false;
     return 1;

@@ -35,7 +35,7 @@ void hushpad_new(const char* program);
 // Tries the forms of the passphrase (UTF-16LE, bytes long) against the current note, the opening
 // forms Hushpad and hushpad-cli try, for a Windows of code page 950 first. 1 when one opens it:
 // its text is then in the revealed buffer (hushpad_revealed) and the key stays; 0 otherwise, no
-// key. The passphrase's bytes are wiped.
+// key, and always for an empty note, which proves no key. The passphrase's bytes are wiped.
 int hushpad_unlock(unsigned char* utf16, uint32_t bytes);
 
 // The text hushpad_unlock revealed (UTF-8, CR LF line breaks) and its length; hushpad_forget
