@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,18 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void hushpad_start() {
     aesbuildtables();
     if (current == nullptr) current = new SealedNote;
+    // The browser first runs WebAssembly through a quick baseline compiler and swaps in its
+    // optimised code only at a function's next call, never inside a running loop: a note
+    // sealed and unsealed here, while nobody waits, makes the cipher's loops optimised before
+    // the first real open, which otherwise deciphers all of a large note on the slow code.
+    Plaintext passphrase, text, back;
+    passphrase.append("warm", 5);
+    text.resize(65536);
+    std::memset(text.data(), 'x', text.size());
+    SealedNote warm;
+    warm.setkey(passphrase);
+    warm.settext(text);
+    warm.gettext(back);
 }
 
 EMSCRIPTEN_KEEPALIVE int hushpad_open(const char* path) {
