@@ -75,7 +75,10 @@ class Opening(PageTest):
         self.page.waitmessage("Invalid passphrase!")
         self.assertEqual(self.page.el("passphrase").get_attribute("value"), "")
         self.assertTrue(self.page.el("entry").is_displayed())
-        self.page.typepassphrase("right one")
+        # This time with the Open button instead of Enter.
+        self.page.el("passphrase").click()
+        self.page.insert("right one")
+        self.page.click("open")
         self.page.waitmessage("is open")
         self.page.waittext(TEXT)
         self.assertEqual(self.page.el("passphrase").get_attribute("value"), "")

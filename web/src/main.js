@@ -77,7 +77,7 @@ function measured(name, start) {
 // ---- Open ----
 
 async function takecarrier(bytes, name, handle) {
-  if (editor.modified && state.open && !window.confirm(t.savequestion + " (" + t.cancel + ")"))
+  if (editor.modified && state.open && !window.confirm(t.discard))
     return;
   const result = core.opencarrier(bytes);
   switch (result) {
@@ -272,7 +272,7 @@ async function importtext(file) {
 }
 
 function newnote() {
-  if (editor.modified && state.open && !window.confirm(t.savequestion + " (" + t.cancel + ")"))
+  if (editor.modified && state.open && !window.confirm(t.discard))
     return;
   core.newnote(program());
   state.name = null;
@@ -341,8 +341,12 @@ async function start() {
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", async (event) => {
     event.preventDefault();
-    const file = event.dataTransfer.files[0];
-    if (file) await takecarrier(await readfile(file), file.name, null);
+    // Chromium on the desktop gives a dropped file's handle, which a save can write back into.
+    const item = event.dataTransfer.items && event.dataTransfer.items[0];
+    const handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
+    const file = handle && handle.kind === "file" ? await handle.getFile()
+      : event.dataTransfer.files[0];
+    if (file) await takecarrier(await readfile(file), file.name, handle);
   });
   $("entry").addEventListener("submit", (event) => {
     event.preventDefault();
