@@ -208,7 +208,7 @@ class Saving(PageTest):
         self.assertEqual(self.page.download("note.txt"),
                          TEXT.replace("\n", "\r\n").encode("utf-8"))
 
-    def test_no_network_request_is_made(self):
+    def test_no_network_request_is_made_and_nothing_is_stored(self):
         path = self.carrier("note.exe")
         self.opened(path, "pw")
         self.page.atend()
@@ -222,6 +222,14 @@ class Saving(PageTest):
         self.assertTrue(any(url.startswith("file://") for url in requests), requests)
         others = [u for u in requests if not u.startswith(("file://", "data:", "blob:"))]
         self.assertEqual(others, [])
+        # Nothing refused by the page's own policy either, and nothing stored.
+        errors = [e["message"] for e in self.page.driver.get_log("browser")
+                  if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+        self.assertEqual(self.page.js(
+            "return [localStorage.length, sessionStorage.length, document.cookie,"
+            " !!(navigator.serviceWorker && navigator.serviceWorker.controller)]"),
+            [0, 0, "", False])
 
 
 @unittest.skipUnless(os.environ.get("HUSHPAD_WEBPEER"),
