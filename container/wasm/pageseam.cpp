@@ -10,7 +10,6 @@
 
 #include "aes.h"
 #include "carrier.h"
-#include "notelimit.h"
 #include "os.h"
 #include "passphraseforms.h"
 #include "plaintext.h"

@@ -11,7 +11,6 @@ let core = null;
 
 // Starts the container once; HushpadCore is emscripten's factory, inlined into the page.
 export async function startcore() {
-  // eslint-disable-next-line no-undef
   core = await HushpadCore({});
   core._hushpad_start();
   core.FS.mkdir("/notes");
