@@ -76,6 +76,13 @@ def webpeer(*args, locale="zh_TW.UTF-8", input=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def storedlength(path):
+    """The text length the carrier's note header records (hushpad-cli info): the bytes of the
+    text as stored, so CR LF line breaks count two."""
+    out = cli("info", path)[1].decode("utf-8")
+    return int(out.split("text length: ", 1)[1].split("\n", 1)[0])
+
+
 class Page:
     def __init__(self, fragment="", languages="en-US"):
         self.downloads = tempfile.mkdtemp(prefix="hushpad-web-")

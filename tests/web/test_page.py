@@ -155,7 +155,10 @@ class Saving(PageTest):
         saved = os.path.join(self.folder, "saved.exe")
         with open(saved, "wb") as f:
             f.write(after)
-        self.assertEqual(P.readcarrier(saved, "密碼 pass"), TEXT + "\nañadido é 中文 🎉")
+        typed = TEXT + "\nañadido é 中文 🎉"
+        self.assertEqual(P.readcarrier(saved, "密碼 pass"), typed)
+        # Stored with CR LF line breaks, as the program keeps them.
+        self.assertEqual(P.storedlength(saved), len(typed.replace("\n", "\r\n").encode("utf-8")))
 
     def test_new_note_is_a_carrier_of_the_carried_program(self):
         self.page.click("new")
