@@ -235,6 +235,47 @@ class Saving(PageTest):
             [0, 0, "", False])
 
 
+class Editing(PageTest):
+    def test_find_replace_undo_redo_and_the_caret_position(self):
+        path = self.carrier("note.exe", "one two\nthree two\nfour")
+        self.opened(path, "pw")
+        self.page.click("find")
+        search = self.page.until(lambda: self.page.driver.find_elements(
+            "css selector", ".cm-search input[name=search]"), "the find panel")[0]
+        search.send_keys("two")
+        self.page.driver.find_element("css selector", ".cm-search input[name=replace]") \
+            .send_keys("2")
+        self.page.driver.find_element("css selector", ".cm-search button[name=replaceAll]").click()
+        self.page.waittext("one 2\nthree 2\nfour")
+        self.assertTrue(self.page.edited())
+        note = self.page.el("note")
+        note.click()
+        note.send_keys(Keys.CONTROL, "z")
+        self.page.waittext("one two\nthree two\nfour")
+        note.send_keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.page.waittext("one 2\nthree 2\nfour")
+        self.page.atend()
+        self.page.until(lambda: self.page.el("position").text == "Ln 3, Col 5",
+                        "the caret's position (saw %r)" % self.page.el("position").text)
+
+    def test_the_program_limit_refuses_a_longer_text(self):
+        # The program's editor holds 4,194,304 characters, a line break counting one.
+        limit = 4194304
+        text = ("x" * 1023 + "\n") * (limit // 1024 - 1) + "y" * 1020
+        path = self.carrier("big.exe", text)
+        self.opened(path, "pw")
+        self.page.atend()
+        self.page.insert("1234")
+        self.page.until(lambda: self.page.js(
+            "return document.querySelector('#note .cm-line:last-child').textContent")
+            .endswith("y1234"), "the four characters up to the limit")
+        self.page.insert("5")
+        self.page.waitmessage("4194304 characters")
+        self.assertTrue(self.page.js(
+            "return document.querySelector('#note .cm-line:last-child').textContent")
+            .endswith("y1234"))
+
+
 @unittest.skipUnless(os.environ.get("HUSHPAD_WEBPEER"),
                      "needs Hushpad.exe under Wine: scripts/test.sh runs this with webpeer")
 class WithTheProgram(PageTest):
