@@ -299,6 +299,13 @@ class WithTheProgram(PageTest):
                 self.opened(path, passphrase)
                 self.page.waittext(text)
 
+    def test_a_carrier_sealed_with_question_marks_opens_with_what_was_typed(self):
+        # Older versions stored a character code page 950 lacks as '?': the page's second form.
+        path = os.path.join(self.folder, "older.exe")
+        P.webpeer("seal", P.program_path(), path, "INPUT", input="caf? ??\nsealed long ago")
+        self.opened(path, "café 😀")
+        self.page.waittext("sealed long ago")
+
     def test_a_note_the_page_made_opens_in_the_program(self):
         self.page.click("new")
         self.page.atend()

@@ -3,6 +3,9 @@
 //
 //   webpeer make EXE CARRIER INPUT     INPUT: the passphrase on its first line, the text after it
 //   webpeer show CARRIER INPUT OUTPUT  INPUT: the passphrase; OUTPUT gets the editor's text
+//   webpeer seal EXE CARRIER INPUT     INPUT: the passphrase's bytes as stored, then the text:
+//                                      a carrier sealed by the container as an older version
+//                                      sealed it (no window)
 //
 // Paths are Linux paths; files are UTF-8. Passphrases and text go in as UTF-16, typed with real
 // keystrokes (the text) or set in the dialogs' fields (the passphrase), so any code page of the
@@ -135,11 +138,25 @@ int show(const std::string& carrier, const std::string& input, const std::string
     return written ? 0 : fail("cannot write the output");
 }
 
+int seal(const std::string& exe, const std::string& carrier, const std::string& input) {
+    std::string bytes;
+    if (!driver::readfile(driver::windowspath(input), bytes)) return fail("cannot read the input");
+    size_t end = bytes.find('\n');
+    uitest::Note note;
+    note.text = end == std::string::npos ? "" : bytes.substr(end + 1);
+    if (!uitest::makecarrier(driver::windowspath(exe), driver::windowspath(carrier),
+                             bytes.substr(0, end), note))
+        return fail("cannot make the carrier");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc == 5) return make(argv[2], argv[3], argv[4]);
     if (command == "show" && argc == 5) return show(argv[2], argv[3], argv[4]);
-    return fail("usage: webpeer make EXE CARRIER INPUT | show CARRIER INPUT OUTPUT");
+    if (command == "seal" && argc == 5) return seal(argv[2], argv[3], argv[4]);
+    return fail("usage: webpeer make EXE CARRIER INPUT | show CARRIER INPUT OUTPUT | seal EXE "
+                "CARRIER INPUT");
 }
