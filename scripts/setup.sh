@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running Hushpad needs on Debian 12 or 13, and only what is missing;
 # with --test also what the tests need (the native sanitizer build, GoogleTest, benchmarks, OpenSSL
-# for the cross-check, the screenshot tools). Runs as root or through sudo; safe to run again.
+# for the cross-check, the screenshot tools), and with --test or --web what the web page needs
+# (scripts/web.sh). Runs as root or through sudo; safe to run again.
 set -euo pipefail
 
 # Cross-compiling the program, and Wine with Chinese fonts, the zh_TW locale and a virtual
@@ -23,6 +24,16 @@ if [ "${1:-}" = "--test" ]; then
     googletest libgtest-dev libbenchmark-dev libssl-dev openssl
     x11-utils imagemagick
   )
+fi
+
+# The web page: emscripten for the container in WebAssembly, node and npm for the editor's
+# bundle, Debian's chromium with its driver and selenium for the page's tests. A machine whose
+# node and npm came from elsewhere (NodeSource's nodejs carries its own npm, which Debian's npm
+# package would collide with) keeps them.
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium chromium-driver python3-selenium)
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 
 sudo=""

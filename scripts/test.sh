@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the container natively under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, then the Windows build
-# under wine on its own Xvfb display and Wine prefix. Exits non-zero when anything fails.
+# under wine on its own Xvfb display and Wine prefix, and the web page in headless Chromium.
+# Exits non-zero when anything fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -64,6 +65,21 @@ if bash "$root/scripts/build.sh"; then
   (cd "$win" && ctest --output-on-failure -j1) 2>&1 | tee "$win/ctest.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   count "$win/ctest.log"
+  # The web page in headless Chromium, while the Wine display and server are still up: its
+  # tests also seal and open notes with the real Hushpad.exe under Wine (tests/web/webpeer).
+  step "web page (headless Chromium)"
+  if page="$(bash "$root/scripts/web.sh" | tail -1)" && [ -f "$page" ]; then
+    (cd "$root/tests/web" && HUSHPAD_PAGE="$page" HUSHPAD_CLI="$native/hushpad-cli" \
+       HUSHPAD_EXE="$win/Hushpad.exe" HUSHPAD_WEBPEER="$win/tests/web/webpeer.exe" \
+       /usr/bin/python3 -m unittest -v test_page 2>&1) | tee "$root/build/web/tests.log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    webran="$(sed -nE 's/^Ran ([0-9]+) tests?.*/\1/p' "$root/build/web/tests.log" | tail -1)"
+    webbad="$(grep -cE '^(FAIL|ERROR): ' "$root/build/web/tests.log")"
+    if [ -z "$webran" ]; then failed=$((failed + 1)); else
+      passed=$((passed + webran - webbad)); failed=$((failed + webbad)); fi
+  else
+    echo "web page build failed"; failed=$((failed + 1)); status=1
+  fi
   wineenv_stop
 else
   echo "Windows build failed"; failed=$((failed + 1)); status=1
