@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's PE header keeps the protections Windows gives a program that asks for them:
 # ASLR (dynamic base, with the relocations it needs) and DEP (NX compatible); and the 2 MB stack
-# the program has always had.
+# the program has always had; and the 4 GB of address space a large-address-aware program gets on
+# 64-bit Windows, which a long note's Undo history needs.
 set -euo pipefail
 exe="$1"
 header="$(llvm-readobj --file-headers "$exe")"
@@ -16,4 +17,5 @@ if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then
   echo "FAIL relocations stripped"; bad=1
 fi
 check "stack reserve 2 MB" 'SizeOfStackReserve: 2097152$'
+check "large address aware" 'IMAGE_FILE_LARGE_ADDRESS_AWARE'
 exit $bad
