@@ -1,11 +1,16 @@
 // Long texts on a running Hushpad: Replace All with many matches over a span long enough that the
 // result goes into a new editor control, with Undo and Redo walking one history through it, and
 // New after a long note. The texts are just long enough for that road (more than 64 K
-// characters): Wine's control takes seconds for anything much longer.
+// characters): Wine's control takes seconds for anything much longer. Then the memory: Replace
+// All over and over on the longest note the editor takes, and a Replace All, a paste and an
+// Import that cannot get their memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "driver.h"
 #include "uitest.h"
 #include "../../ui/resource.h"
 
@@ -41,22 +46,28 @@ std::string shown(HWND main) {
     return editortext(editorof(main));
 }
 
-// Replace All of every "key" in the long text by with, from the real Replace dialog, which is
-// closed again.
-void replaceall(const Session& run, const char* with) {
+// Replace All of every what by with from the real Replace dialog, which is closed again; expects
+// the box that says answer (CP950).
+void replaceall(const Session& run, const std::string& what, const std::string& with,
+                const std::string& answer) {
     presskey(run.main, 'H', {VK_CONTROL});
     HWND dialog = nullptr;
     ASSERT_TRUE(eventually([&] {
         dialog = driver::waitdialog(nullptr, run.id(), 200);
         return dialog && GetDlgItem(dialog, kreplacefield);
     }));
-    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "key"));
+    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, what));
     ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, with));
     ASSERT_TRUE(driver::click(dialog, kreplaceall));
     std::string seen;
-    ASSERT_TRUE(expectbox(run.id(), "已取代 3600 個項目。", IDOK, &seen)) << seen;
+    ASSERT_TRUE(expectbox(run.id(), answer, IDOK, &seen)) << utf8(seen);
     ASSERT_TRUE(driver::click(dialog, IDCANCEL));
     ASSERT_TRUE(driver::waitgone(dialog));
+}
+
+// Replace All of every "key" in the long text by with.
+void replaceall(const Session& run, const char* with) {
+    replaceall(run, "key", with, "已取代 3600 個項目。");
 }
 
 class LongText : public UiTest {};
@@ -159,3 +170,268 @@ TEST_F(LongText, NewAfterALongNoteLeavesAnEmptyEditableUnmodifiedEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+const char knomemory[] = "記憶體不足!";
+
+// A box of run's within timeout: its text (CP950), after pressing OK; "<none>" when none came.
+std::string answerbox(const Session& run, DWORD timeout) {
+    HWND box = driver::waitmessagebox(run.id(), timeout);
+    if (!box) return "<none>";
+    std::string text = driver::messagetext(box);
+    driver::click(box, IDOK);
+    driver::waitgone(box);
+    return text;
+}
+
+// The first characters of the editor's text (CP950): enough to tell the steps apart, without
+// carrying megabytes across the processes each time.
+std::string head(HWND main) {
+    char text[64] = "";
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(editorof(main), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_NORMAL, 120000, &ignored);
+    return text;
+}
+
+// The free address space of process, as the program measures its own.
+unsigned long long freespace(HANDLE process) {
+    unsigned long long free = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (auto at = static_cast<const char*>(nullptr);
+         VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_FREE) free += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return free;
+}
+
+// The process's peak memory: its peak working set and peak committed bytes, in MB.
+std::string peakmemory(HANDLE process) {
+    struct Counters {
+        DWORD cb;
+        DWORD PageFaultCount;
+        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
+            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
+    } counters{};
+    counters.cb = sizeof counters;
+    using Query = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
+    if (!query || !query(process, &counters, sizeof counters)) return "unknown";
+    return "peak working set " + std::to_string(counters.PeakWorkingSetSize >> 20) +
+           " MB, peak committed " + std::to_string(counters.PeakPagefileUsage >> 20) + " MB";
+}
+
+struct FullNoteCase {
+    const char* name;
+    const char* line;    // one line of the note (UTF-8), its "<0>" the mark that changes
+    const char* before;  // the mark's two sides (CP950)
+    const char* after;
+};
+
+// 42,000 lines of 98 characters and a line break: 4,158,000 of the editor's 4,194,304 positions.
+// Wine's control holds about 500 MB for the ASCII one, about 870 MB for the Chinese one.
+const FullNoteCase fullnotes[] = {
+    {"Ascii", "k<0>y the quick brown fox jumps over the lazy dog", "k", "y"},
+    {"Chinese", u8"甲<0>乙天地玄黃宇宙洪荒日月盈昃辰宿列張寒來暑往秋收冬藏閏餘成歲律呂調陽", "甲",
+     "乙"},
+};
+
+std::string fullnote(const FullNoteCase& c) {
+    std::string line = c.line;
+    line.replace(line.find("<0>"), 3, "0");
+    // Filled up to 98 characters of its own kind.
+    bool ascii = static_cast<unsigned char>(line[0]) < 0x80;
+    std::string filler = ascii ? "-" : u8"。";
+    size_t characters = 0;
+    for (unsigned char byte : line)
+        characters += (byte & 0xC0) != 0x80;
+    while (characters < 98) {
+        line += filler;
+        ++characters;
+    }
+    std::string text;
+    text.reserve((line.size() + 2) * 42000);
+    for (int i = 0; i < 42000; ++i)
+        text += line + "\r\n";
+    return text;
+}
+
+class LongTextMemory : public UiTestWithParam<FullNoteCase> {};
+
+}  // namespace
+
+// Regression: each Replace All kept the previous editor control for Undo, whatever it held, and
+// the third on a 4 M-character note (the second on a Chinese one) ended the program with the
+// address space used up, its unsaved edits gone. Now each either works or says that memory ran
+// out with the text as it was; Undo walks back over what the history kept and stops there. The
+// peak memory is reported. Under Wine each step takes seconds: the controls hold the whole text.
+TEST_P(LongTextMemory, ReplaceAllFiveTimesAndUndoBack) {
+    const FullNoteCase& c = GetParam();
+    ASSERT_TRUE(opennote(Note{fullnote(c)}, "full"));
+    auto mark = [&](int step) { return std::string(c.before) + std::to_string(step) + c.after; };
+    ASSERT_TRUE(eventually([&] { return head(run.main).rfind(mark(0), 0) == 0; }));
+    int done = 0;
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE("Replace All " + std::to_string(step));
+        presskey(run.main, 'H', {VK_CONTROL});
+        HWND dialog = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            dialog = driver::waitdialog(nullptr, run.id(), 200);
+            return dialog && GetDlgItem(dialog, kreplacefield);
+        }));
+        ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, mark(done)));
+        ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, mark(step)));
+        ASSERT_TRUE(driver::click(dialog, kreplaceall));
+        std::string answer = answerbox(run, 300000);
+        ASSERT_TRUE(answer == "已取代 42000 個項目。" || answer == knomemory) << utf8(answer);
+        ASSERT_TRUE(driver::click(dialog, IDCANCEL));
+        ASSERT_TRUE(driver::waitgone(dialog));
+        ASSERT_TRUE(run.process.running()) << "the program ended";
+        if (answer != knomemory) done = step;
+        EXPECT_EQ(0u, head(run.main).rfind(mark(done), 0)) << "the text is not the last step's";
+    }
+    EXPECT_GE(done, 1) << "not even one Replace All of the longest note";
+    // Back step by step until Undo has nothing more: in order, never past the start.
+    int at = done;
+    for (int press = 0; press < 6; ++press) {
+        presskey(run.main, 'Z', {VK_CONTROL});
+        settle(run.main);
+        std::string now = head(run.main);
+        if (at > 0 && now.rfind(mark(at - 1), 0) == 0) {
+            --at;
+            continue;
+        }
+        EXPECT_EQ(0u, now.rfind(mark(at), 0)) << "Undo went elsewhere than one step back";
+    }
+    EXPECT_TRUE(run.process.running());
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, run.id());
+    ASSERT_TRUE(process);
+    std::printf("[ memory   ] %s: %d of 5 Replace All, Undo back %d, %s, %llu MB free\n", c.name,
+                done, done - at, peakmemory(process).c_str(), freespace(process) >> 20);
+    std::fflush(stdout);
+    CloseHandle(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, LongTextMemory, testing::ValuesIn(fullnotes),
+                         [](const testing::TestParamInfo<FullNoteCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// Reserves the free address space of process, in pieces, until about keep bytes are left; gives
+// it back when the object goes. The program then meets the memory limit it would meet with that
+// much used.
+class Squeeze {
+public:
+    Squeeze(HANDLE process, unsigned long long keep) : process(process) {
+        for (SIZE_T piece = SIZE_T{1} << 30; piece >= (SIZE_T{1} << 16);) {
+            if (freespace(process) <= keep + piece) {
+                piece /= 2;
+                continue;
+            }
+            void* taken = VirtualAllocEx(process, nullptr, piece, MEM_RESERVE, PAGE_NOACCESS);
+            if (taken)
+                pieces.push_back(taken);
+            else
+                piece /= 2;
+        }
+    }
+    ~Squeeze() {
+        for (void* piece : pieces)
+            VirtualFreeEx(process, piece, 0, MEM_RELEASE);
+    }
+    Squeeze(const Squeeze&) = delete;
+    Squeeze& operator=(const Squeeze&) = delete;
+
+private:
+    HANDLE process;
+    std::vector<void*> pieces;
+};
+
+enum class LongStep { replaceall, paste, import };
+
+struct SqueezeCase {
+    const char* name;
+    LongStep step;
+};
+
+class OutOfMemory : public UiTestWithParam<SqueezeCase> {};
+
+}  // namespace
+
+// Regression: a step whose memory ran out inside the editor control ended the program (0xC0000005)
+// with no message. With 40 MB of address space left, a Replace All, a paste and an Import of
+// about a million characters each say so and leave the text as it was; the program goes on.
+TEST_P(OutOfMemory, SaysSoAndLeavesTheText) {
+    std::string text;
+    for (int i = 0; i < 10600; ++i)
+        text += "k0y " + std::string(94, 'x') + "\r\n";
+    ASSERT_TRUE(opennote(Note{text}, "squeeze"));
+    ASSERT_TRUE(eventually([&] { return head(run.main).rfind("k0y", 0) == 0; }));
+    const std::string path = folder + "import.txt";
+    ASSERT_TRUE(driver::writefile(path, "k9y" + text));
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, run.id());
+    ASSERT_TRUE(process);
+    {
+        Squeeze squeeze(process, 40ull << 20);
+        std::printf("[ memory   ] %llu MB left free\n", freespace(process) >> 20);
+        switch (GetParam().step) {
+        case LongStep::replaceall:
+            presskey(run.main, 'H', {VK_CONTROL});
+            {
+                HWND dialog = nullptr;
+                ASSERT_TRUE(eventually([&] {
+                    dialog = driver::waitdialog(nullptr, run.id(), 200);
+                    return dialog && GetDlgItem(dialog, kreplacefield);
+                }));
+                ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "k0y"));
+                ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k1y"));
+                ASSERT_TRUE(driver::click(dialog, kreplaceall));
+                EXPECT_EQ(knomemory, answerbox(run, 120000));
+                driver::click(dialog, IDCANCEL);
+            }
+            break;
+        case LongStep::paste: {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            std::wstring wide(100000, L'p');
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+            memcpy(GlobalLock(block), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+            GlobalUnlock(block);
+            SetClipboardData(CF_UNICODETEXT, block);
+            CloseClipboard();
+            SendMessageA(run.editor, EM_SETSEL, 0, 0);
+            presskey(run.main, 'V', {VK_CONTROL});
+            EXPECT_EQ(knomemory, answerbox(run, 120000));
+            break;
+        }
+        case LongStep::import:
+            choose(run.main, IDM_IMPORTTEXT);
+            ASSERT_TRUE(answerfiledialog(run.id(), path));
+            EXPECT_EQ(knomemory, answerbox(run, 120000));
+            break;
+        }
+        ASSERT_TRUE(run.process.running()) << "the program ended";
+    }
+    CloseHandle(process);
+    settle(run.main);
+    EXPECT_TRUE(shown(run.main) == text) << "the text changed";
+    // The program goes on: with the memory back, the next key types.
+    SendMessageA(editorof(run.main), EM_SETSEL, 0, 0);
+    presskey(run.main, 'Q');
+    EXPECT_TRUE(eventually([&] { return head(run.main).rfind("qk0y", 0) == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, OutOfMemory,
+                         testing::Values(SqueezeCase{"ReplaceAll", LongStep::replaceall},
+                                         SqueezeCase{"Paste", LongStep::paste},
+                                         SqueezeCase{"Import", LongStep::import}),
+                         [](const testing::TestParamInfo<SqueezeCase>& info) {
+                             return std::string(info.param.name);
+                         });

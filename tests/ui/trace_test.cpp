@@ -176,19 +176,24 @@ const char* const kneedlenames[] = {"marker UTF-8", "marker CP950",    "marker U
 // The program's own copies of the note in UTF-8 (the sealed text on its way in and out) and in
 // code page 950 are gone in every state. The key stays while the note is open, for the saves;
 // the lock drops it. The passphrase leaves no form once its prompt has ended.
-// The marker in UTF-16 is the editor's text while the note is open; after the lock and at the
-// hand-back what remains is memory the Rich Edit control freed when the program destroyed it,
-// out of the program's reach, so it is written down here as measured under Wine 8 and not
-// checked: 1 open, after typing and after Save; 0 or 1 from run to run locked and at the
-// hand-back. The search's UTF-16 form is the Find dialog's field and the Finder's while it is
-// open (2); the lock wipes both.
+// The marker in UTF-16 is the editor's text while the note is open (not checked there: the
+// control's own blocks and the screen's copies of it come and go). After the lock and at the
+// hand-back it is gone: the blocks the Rich Edit control, the script library and the window
+// library free are wiped as they go. The search's UTF-16 form is the Find dialog's field and the
+// Finder's while it is open (2); the lock wipes both.
 const StateCounts kstates[] = {
     {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},
     {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
     {"after Save", 0, 0, -1, -1, -1, 0, 0, 0, 0},
-    {"locked", 0, 0, -1, 0, 0, 0, 0, 0, 0},
-    {"at the hand-back", 0, 0, -1, 0, 0, 0, 0, 0, 0},
+    {"locked", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"at the hand-back", 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
+
+// What a freed block holds depends on where the heap put it and what came after it, which
+// changes from run to run: each state is counted in this many runs.
+const int kruns = 8;
+
+class TraceRuns : public Trace, public ::testing::WithParamInterface<int> {};
 
 // Counts each needle in the memory of process id and checks the state's row.
 void checkstate(DWORD id, const StateCounts& row) {
@@ -222,8 +227,9 @@ void checkstate(DWORD id, const StateCounts& row) {
 
 // Regression: a keystroke left a whole code page 950 copy of the note (the status bar's scan
 // buffer) that outlived Save, the lock and the window; the passphrase prompt's field and the
-// search stayed in memory after the lock.
-TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
+// search stayed in memory after the lock; the editor's freed blocks kept the note in UTF-16
+// after the lock (12 of 12 runs) and at the hand-back (8 of 8).
+TEST_P(TraceRuns, EachStateHoldsOnlyWhatItMust) {
     setlockseconds(6);
     ASSERT_TRUE(opentyped());
     std::string copypath = imagepath(run);
@@ -280,6 +286,11 @@ TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
     Note saved;
     ASSERT_TRUE(readnote(carrier, encode(kpassphrase, 950), saved));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, TraceRuns, testing::Range(0, kruns),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Run" + std::to_string(info.param + 1);
+                         });
 
 namespace {
 
