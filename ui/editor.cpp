@@ -70,7 +70,8 @@ enum class Side { before, after };
 uint32_t linepart(HWND editor, LONG position, LONG length, Side side) {
     const LONG most = static_cast<LONG>(linelimit) + 1;
     LONG from = side == Side::after ? position : (position > most ? position - most : 0);
-    LONG to = side == Side::after ? (length - position > most ? position + most : length) : position;
+    LONG to =
+        side == Side::after ? (length - position > most ? position + most : length) : position;
     if (to <= from) return 0;
     // The note's text, so in a buffer that is wiped.
     Plaintext range;
@@ -283,21 +284,42 @@ bool haslonglines(const Plaintext& wide) {
     return meter.over;
 }
 
-uint64_t freeaddressspace() {
+bool addressroom(uint64_t need) {
+    // Room for the pieces' addresses on the stack: 64 pieces of 64 MB fill 4 GB, and each smaller
+    // size is tried once the larger one has failed.
+    void* pieces[96];
+    size_t count = 0;
+    uint64_t found = 0;
+    for (SIZE_T piece = SIZE_T{64} << 20;
+         piece >= (SIZE_T{1} << 20) && found < need && count < sizeof pieces / sizeof pieces[0];) {
+        void* taken = VirtualAlloc(nullptr, piece, MEM_RESERVE, PAGE_NOACCESS);
+        if (taken) {
+            pieces[count++] = taken;
+            found += piece;
+        } else {
+            piece /= 2;
+        }
+    }
+    while (count)
+        VirtualFree(pieces[--count], 0, MEM_RELEASE);
+    return found >= need;
+}
+
+uint64_t committedbytes() {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     auto at = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
     auto top = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
-    uint64_t free = 0;
+    uint64_t committed = 0;
     MEMORY_BASIC_INFORMATION region{};
     while (at < top && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region)) {
         uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
-        if (region.State == MEM_FREE) free += region.RegionSize;
+        if (region.State == MEM_COMMIT) committed += region.RegionSize;
         // The last region may end at the top of the address space, where next wraps to 0.
         if (next <= at) break;
         at = next;
     }
-    return free;
+    return committed;
 }
 
 LONG controllength(const Plaintext& wide) {
@@ -420,10 +442,11 @@ bool MainWindow::emptyfast() {
 }
 
 void MainWindow::fillcontrol(HWND control, const Plaintext& wide) {
-    uint64_t before = freeaddressspace();
+    uint64_t before = committedbytes();
     streamplaintext(control, wide);
-    uint64_t after = freeaddressspace();
-    uint64_t cost = before > after ? before - after : 0;
+    uint64_t after = committedbytes();
+    // The heap reserves a little more address space than it commits.
+    uint64_t cost = after > before ? (after - before) / 8 * 9 : 0;
     SetPropW(control, costproperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(cost >> 10)));
     // A short text's cost is lost among the heap's own growth.
     LONG positions = controllength(wide);
@@ -439,15 +462,8 @@ void MainWindow::filleditor(const Plaintext& utf8) {
 bool MainWindow::makeroom(LONG positions, Room room) {
     uint64_t rate = positioncost ? positioncost : unmeasuredpositioncost;
     uint64_t need = (rate + workpositioncost) * static_cast<uint64_t>(positions) + workroom;
-    uint64_t releasable = room == Room::wholetext ? controlcost(editorcontrol) : 0;
-    for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
-        for (HWND control : *controls)
-            releasable += controlcost(control);
-    uint64_t free = freeaddressspace();
-    // Nothing is given up for a step that cannot be made anyway.
-    if (free + releasable < need) return false;
-    // The history is bounded on its own as well: with the shown control, which joins it, it keeps
-    // at most a third of the address space.
+    // The history is bounded on its own: with the shown control, which joins it, it keeps at
+    // most a third of the address space.
     if (room == Room::newcontrol) {
         uint64_t kept = controlcost(editorcontrol);
         for (HWND control : pastcontrols)
@@ -457,17 +473,24 @@ bool MainWindow::makeroom(LONG positions, Room room) {
             DestroyWindow(pastcontrols.front());
             pastcontrols.erase(pastcontrols.begin());
         }
-        free = freeaddressspace();
     }
+    if (addressroom(need)) return true;
+    uint64_t releasable = room == Room::wholetext ? controlcost(editorcontrol) : 0;
+    for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
+        for (HWND control : *controls)
+            releasable += controlcost(control);
+    // Nothing is given up for a step that cannot be made anyway.
+    if (!addressroom(need > releasable ? need - releasable : 0)) return false;
     // The steps furthest from the text go first: the last of Redo's, then the first of Undo's,
-    // so Undo stops where the history was cut.
-    while (free < need && (!futurecontrols.empty() || !pastcontrols.empty())) {
+    // so Undo stops where the history was cut. A whole text also frees the shown control, which
+    // the caller replaces.
+    for (;;) {
+        if (futurecontrols.empty() && pastcontrols.empty()) return room == Room::wholetext;
         std::vector<HWND>& controls = futurecontrols.empty() ? pastcontrols : futurecontrols;
         DestroyWindow(controls.front());
         controls.erase(controls.begin());
-        free = freeaddressspace();
+        if (addressroom(need)) return true;
     }
-    return free >= need;
 }
 
 bool MainWindow::takebulkresult(const Plaintext& wide, LONG caret) {

@@ -52,10 +52,13 @@ struct LineMeter {
 // it takes out, while a new control costs the same at any length.
 constexpr LONG bulkpositions = 0x10000;
 
-// The process's free address space in bytes: the sum of its free regions. What the editor's
-// controls can still take before the system's allocations fail (inside the control, which ends
-// the process).
-uint64_t freeaddressspace();
+// Whether the process can still reserve need bytes of address space in pieces of a megabyte or
+// more: what the editor's controls can take before the system's allocations fail (inside the
+// control, which ends the process). Found by reserving pieces and giving them back at once, since
+// Wine's VirtualQuery shows much of what it would still give as taken.
+bool addressroom(uint64_t need);
+// The bytes of the process's committed memory (the sum of its committed regions).
+uint64_t committedbytes();
 // Replaces the whole text of editor with the UTF-16LE text.
 void streamplaintext(HWND editor, const Plaintext& text);
 // wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).

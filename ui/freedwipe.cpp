@@ -62,7 +62,8 @@ LPVOID WINAPI wipingheaprealloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T s
 }
 
 // A global or local memory handle's block, wiped; a discarded or invalid one has no bytes.
-template <SIZE_T(WINAPI* sizeof_)(HANDLE), LPVOID(WINAPI* lock)(HANDLE), BOOL(WINAPI* unlock)(HANDLE)>
+template <SIZE_T(WINAPI* sizeof_)(HANDLE), LPVOID(WINAPI* lock)(HANDLE),
+          BOOL(WINAPI* unlock)(HANDLE)>
 void wipehandle(HANDLE memory) {
     if (!memory) return;
     SIZE_T size = sizeof_(memory);
@@ -131,17 +132,16 @@ void* wrapperfor(const char* name, void* current) {
     if (!isfree && !isrealloc) return nullptr;
     // The runtime the function lives in, whatever name (an API set) the import gave it.
     HMODULE runtime = nullptr;
-    if (!GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<LPCWSTR>(current), &runtime))
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(current), &runtime))
         return nullptr;
     auto msize = reinterpret_cast<MsizeCall>(GetProcAddress(runtime, "_msize"));
     auto malloc_ = reinterpret_cast<MallocCall>(GetProcAddress(runtime, "malloc"));
     if (!msize || !malloc_ || (crtmsize && crtmsize != msize)) return nullptr;
     crtmsize = msize;
     crtmalloc = malloc_;
-    return isfree ? wrap(crtfree, current, &wipingfree)
-                  : wrap(crtrealloc, current, &wipingrealloc);
+    return isfree ? wrap(crtfree, current, &wipingfree) : wrap(crtrealloc, current, &wipingrealloc);
 }
 
 void patchimports(HMODULE module) {
@@ -151,8 +151,8 @@ void patchimports(HMODULE module) {
     const IMAGE_DATA_DIRECTORY& directory =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0) return;
-    for (auto entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base +
-                                                                       directory.VirtualAddress);
+    for (auto entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          entry->Name; ++entry) {
         // Without the names table an import cannot be told from another.
         if (entry->OriginalFirstThunk == 0) continue;
@@ -160,8 +160,8 @@ void patchimports(HMODULE module) {
         auto slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto byname = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base +
-                                                                        names->u1.AddressOfData);
+            auto byname =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             void* current = reinterpret_cast<void*>(slots->u1.Function);
             void* wrapper = wrapperfor(reinterpret_cast<const char*>(byname->Name), current);
             if (!wrapper) continue;
@@ -170,8 +170,7 @@ void patchimports(HMODULE module) {
                                 &protection))
                 continue;
             slots->u1.Function = reinterpret_cast<DWORD_PTR>(wrapper);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
-                           &protection);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
         }
     }
 }

@@ -195,33 +195,42 @@ std::string head(HWND main) {
     return text;
 }
 
-// The free address space of process, as the program measures its own.
-unsigned long long freespace(HANDLE process) {
-    unsigned long long free = 0;
-    MEMORY_BASIC_INFORMATION region{};
-    for (auto at = static_cast<const char*>(nullptr);
-         VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;) {
-        if (region.State == MEM_FREE) free += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= at) break;
-        at = next;
+// Reserves what is left of the address space of process in pieces (halving from 256 MB to 64 KB
+// as they fail) into pieces; their sizes into sizes. Wine's VirtualQuery shows much of what it
+// would still give as taken, so the space is measured by taking it.
+void reserveall(HANDLE process, std::vector<void*>& pieces, std::vector<SIZE_T>& sizes) {
+    for (SIZE_T piece = SIZE_T{256} << 20; piece >= (SIZE_T{64} << 10);) {
+        if (void* taken = VirtualAllocEx(process, nullptr, piece, MEM_RESERVE, PAGE_NOACCESS)) {
+            pieces.push_back(taken);
+            sizes.push_back(piece);
+        } else {
+            piece /= 2;
+        }
     }
-    return free;
+}
+
+struct MemoryCounters {
+    DWORD cb;
+    DWORD PageFaultCount;
+    SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
+        QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
+};
+
+// The memory counters of process (PROCESS_MEMORY_COUNTERS), zero when they cannot be read.
+MemoryCounters countersof(HANDLE process) {
+    MemoryCounters counters{};
+    counters.cb = sizeof counters;
+    using Query = BOOL(WINAPI*)(HANDLE, MemoryCounters*, DWORD);
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
+    if (!query || !query(process, &counters, sizeof counters)) counters = MemoryCounters{};
+    return counters;
 }
 
 // The process's peak memory: its peak working set and peak committed bytes, in MB.
 std::string peakmemory(HANDLE process) {
-    struct Counters {
-        DWORD cb;
-        DWORD PageFaultCount;
-        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
-            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
-    } counters{};
-    counters.cb = sizeof counters;
-    using Query = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
-    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
-    if (!query || !query(process, &counters, sizeof counters)) return "unknown";
+    MemoryCounters counters = countersof(process);
+    if (counters.cb == 0) return "unknown";
     return "peak working set " + std::to_string(counters.PeakWorkingSetSize >> 20) +
            " MB, peak committed " + std::to_string(counters.PeakPagefileUsage >> 20) + " MB";
 }
@@ -272,7 +281,19 @@ class LongTextMemory : public UiTestWithParam<FullNoteCase> {};
 // peak memory is reported. Under Wine each step takes seconds: the controls hold the whole text.
 TEST_P(LongTextMemory, ReplaceAllFiveTimesAndUndoBack) {
     const FullNoteCase& c = GetParam();
-    ASSERT_TRUE(opennote(Note{fullnote(c)}, "full"));
+    ASSERT_TRUE(makenote(Note{fullnote(c)}, "full"));
+    // As opennote, with the time a window takes to load the longest note.
+    driver::Process handover;
+    ASSERT_TRUE(handover.start(driver::quote(carrier)));
+    DWORD copy = 0;
+    ASSERT_TRUE(answerpassphrase(0, "full", &copy));
+    ASSERT_TRUE(run.process.attach(copy));
+    run.main = waitmain(copy, 300000);
+    ASSERT_TRUE(run.main) << (run.process.running() ? "no window" : "the program ended");
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, run.id());
+    ASSERT_TRUE(process);
+    auto committed = [&] { return std::to_string(countersof(process).PagefileUsage >> 20); };
+    std::string steps = "open " + committed();
     auto mark = [&](int step) { return std::string(c.before) + std::to_string(step) + c.after; };
     ASSERT_TRUE(eventually([&] { return head(run.main).rfind(mark(0), 0) == 0; }));
     int done = 0;
@@ -293,6 +314,7 @@ TEST_P(LongTextMemory, ReplaceAllFiveTimesAndUndoBack) {
         ASSERT_TRUE(driver::waitgone(dialog));
         ASSERT_TRUE(run.process.running()) << "the program ended";
         if (answer != knomemory) done = step;
+        steps += std::string(answer == knomemory ? ", refused " : ", replaced ") + committed();
         EXPECT_EQ(0u, head(run.main).rfind(mark(done), 0)) << "the text is not the last step's";
     }
     EXPECT_GE(done, 1) << "not even one Replace All of the longest note";
@@ -309,10 +331,8 @@ TEST_P(LongTextMemory, ReplaceAllFiveTimesAndUndoBack) {
         EXPECT_EQ(0u, now.rfind(mark(at), 0)) << "Undo went elsewhere than one step back";
     }
     EXPECT_TRUE(run.process.running());
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, run.id());
-    ASSERT_TRUE(process);
-    std::printf("[ memory   ] %s: %d of 5 Replace All, Undo back %d, %s, %llu MB free\n", c.name,
-                done, done - at, peakmemory(process).c_str(), freespace(process) >> 20);
+    std::printf("[ memory   ] %s: %d of 5 Replace All, Undo back %d, %s; MB committed: %s\n",
+                c.name, done, done - at, peakmemory(process).c_str(), steps.c_str());
     std::fflush(stdout);
     CloseHandle(process);
 }
@@ -324,27 +344,28 @@ INSTANTIATE_TEST_SUITE_P(Notes, LongTextMemory, testing::ValuesIn(fullnotes),
 
 namespace {
 
-// Reserves the free address space of process, in pieces, until about keep bytes are left; gives
-// it back when the object goes. The program then meets the memory limit it would meet with that
-// much used.
+// Takes the address space of process but about keep bytes (given back in the largest pieces that
+// fit); gives it all back when the object goes. The program then meets the memory limit it would
+// meet with that much used.
 class Squeeze {
 public:
-    Squeeze(HANDLE process, unsigned long long keep) : process(process) {
-        for (SIZE_T piece = SIZE_T{1} << 30; piece >= (SIZE_T{1} << 16);) {
-            if (freespace(process) <= keep + piece) {
-                piece /= 2;
-                continue;
-            }
-            void* taken = VirtualAllocEx(process, nullptr, piece, MEM_RESERVE, PAGE_NOACCESS);
-            if (taken)
-                pieces.push_back(taken);
-            else
-                piece /= 2;
+    Squeeze(HANDLE process, SIZE_T keep) : process(process) {
+        reserveall(process, pieces, sizes);
+        for (SIZE_T left = keep; left >= (SIZE_T{64} << 10);) {
+            size_t best = pieces.size();
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (pieces[i] && sizes[i] <= left &&
+                    (best == pieces.size() || sizes[i] > sizes[best]))
+                    best = i;
+            if (best == pieces.size()) break;
+            VirtualFreeEx(process, pieces[best], 0, MEM_RELEASE);
+            pieces[best] = nullptr;
+            left -= sizes[best];
         }
     }
     ~Squeeze() {
         for (void* piece : pieces)
-            VirtualFreeEx(process, piece, 0, MEM_RELEASE);
+            if (piece) VirtualFreeEx(process, piece, 0, MEM_RELEASE);
     }
     Squeeze(const Squeeze&) = delete;
     Squeeze& operator=(const Squeeze&) = delete;
@@ -352,6 +373,7 @@ public:
 private:
     HANDLE process;
     std::vector<void*> pieces;
+    std::vector<SIZE_T> sizes;
 };
 
 enum class LongStep { replaceall, paste, import };
@@ -366,60 +388,62 @@ class OutOfMemory : public UiTestWithParam<SqueezeCase> {};
 }  // namespace
 
 // Regression: a step whose memory ran out inside the editor control ended the program (0xC0000005)
-// with no message. With 40 MB of address space left, a Replace All, a paste and an Import of
-// about a million characters each say so and leave the text as it was; the program goes on.
+// with no message. With 150 MB of address space left, a Replace All and a paste over a note of
+// about a million characters, and an Import of one into a short note, each say so and leave the
+// text as it was; the program goes on. The dialogs are filled in before the squeeze: under Wine
+// the system's own side (its X11 connection) shares the address space and fails without room.
 TEST_P(OutOfMemory, SaysSoAndLeavesTheText) {
-    std::string text;
+    std::string million;
     for (int i = 0; i < 10600; ++i)
-        text += "k0y " + std::string(94, 'x') + "\r\n";
+        million += "k0y " + std::string(94, 'x') + "\r\n";
+    const LongStep step = GetParam().step;
+    const std::string text = step == LongStep::import ? "k0y short note" : million;
     ASSERT_TRUE(opennote(Note{text}, "squeeze"));
     ASSERT_TRUE(eventually([&] { return head(run.main).rfind("k0y", 0) == 0; }));
     const std::string path = folder + "import.txt";
-    ASSERT_TRUE(driver::writefile(path, "k9y" + text));
+    ASSERT_TRUE(driver::writefile(path, "k9y" + million));
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, run.id());
     ASSERT_TRUE(process);
+    HWND dialog = nullptr;
+    int press = IDOK;
+    if (step == LongStep::replaceall) {
+        presskey(run.main, 'H', {VK_CONTROL});
+        ASSERT_TRUE(eventually([&] {
+            dialog = driver::waitdialog(nullptr, run.id(), 200);
+            return dialog && GetDlgItem(dialog, kreplacefield);
+        }));
+        ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "k0y"));
+        ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k1y"));
+        press = kreplaceall;
+    } else if (step == LongStep::paste) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        std::wstring wide(100000, L'p');
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+        memcpy(GlobalLock(block), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+        SendMessageA(run.editor, EM_SETSEL, 0, 0);
+    } else {
+        choose(run.main, IDM_IMPORTTEXT);
+        ASSERT_TRUE(eventually([&] {
+            dialog = driver::waitdialog(nullptr, run.id(), 200);
+            return dialog && GetDlgItem(dialog, kfilenamefield);
+        }));
+        ASSERT_TRUE(driver::setitemtext(dialog, kfilenamefield, path));
+    }
     {
-        Squeeze squeeze(process, 40ull << 20);
-        std::printf("[ memory   ] %llu MB left free\n", freespace(process) >> 20);
-        switch (GetParam().step) {
-        case LongStep::replaceall:
-            presskey(run.main, 'H', {VK_CONTROL});
-            {
-                HWND dialog = nullptr;
-                ASSERT_TRUE(eventually([&] {
-                    dialog = driver::waitdialog(nullptr, run.id(), 200);
-                    return dialog && GetDlgItem(dialog, kreplacefield);
-                }));
-                ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "k0y"));
-                ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "k1y"));
-                ASSERT_TRUE(driver::click(dialog, kreplaceall));
-                EXPECT_EQ(knomemory, answerbox(run, 120000));
-                driver::click(dialog, IDCANCEL);
-            }
-            break;
-        case LongStep::paste: {
-            ASSERT_TRUE(OpenClipboard(nullptr));
-            EmptyClipboard();
-            std::wstring wide(100000, L'p');
-            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-            memcpy(GlobalLock(block), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-            GlobalUnlock(block);
-            SetClipboardData(CF_UNICODETEXT, block);
-            CloseClipboard();
-            SendMessageA(run.editor, EM_SETSEL, 0, 0);
+        Squeeze squeeze(process, SIZE_T{150} << 20);
+        if (dialog)
+            ASSERT_TRUE(driver::click(dialog, press));
+        else
             presskey(run.main, 'V', {VK_CONTROL});
-            EXPECT_EQ(knomemory, answerbox(run, 120000));
-            break;
-        }
-        case LongStep::import:
-            choose(run.main, IDM_IMPORTTEXT);
-            ASSERT_TRUE(answerfiledialog(run.id(), path));
-            EXPECT_EQ(knomemory, answerbox(run, 120000));
-            break;
-        }
+        EXPECT_EQ(knomemory, answerbox(run, 120000));
         ASSERT_TRUE(run.process.running()) << "the program ended";
     }
     CloseHandle(process);
+    if (step == LongStep::replaceall) driver::click(dialog, IDCANCEL);
     settle(run.main);
     EXPECT_TRUE(shown(run.main) == text) << "the text changed";
     // The program goes on: with the memory back, the next key types.

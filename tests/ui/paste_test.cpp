@@ -316,20 +316,16 @@ bool waitlength(HWND main, LONG expected) {
 
 struct JoinCase {
     const char* name;
-    size_t noteline;    // the note: one line of this many y
-    LONG caret;         // where the paste lands
-    std::string first;  // pasted there first (empty: nothing), taken
-    std::string then;   // pasted at the same place next
+    LONG caret;        // where the second paste lands in the line of 100,000 y
+    std::string then;  // what it pastes
     bool refused;
 };
 
 // 100,000 and 40,000 characters: each line alone is within the limit of 131,072.
 const JoinCase joincases[] = {
-    {"SecondPasteOnOneLineIsRefused", 0, 0, std::string(100000, 'x'), std::string(100000, 'x'),
-     true},
-    {"TheRestOfTheLineCounts", 100000, 0, "", std::string(40000, 'x'), true},
-    {"TheTextBeforeTheCaretCounts", 100000, 100000, "", std::string(40000, 'x'), true},
-    {"ABreakKeepsTheLinesApart", 100000, 0, "", std::string(40000, 'x') + "\r\n", false},
+    {"SecondPasteOnOneLineIsRefused", 100000, std::string(100000, 'x'), true},
+    {"TheRestOfTheLineCounts", 0, std::string(40000, 'x'), true},
+    {"ABreakKeepsTheLinesApart", 0, std::string(40000, 'x') + "\r\n", false},
 };
 
 class PasteLineLimit : public UiTestWithParam<JoinCase> {};
@@ -337,22 +333,15 @@ class PasteLineLimit : public UiTestWithParam<JoinCase> {};
 }  // namespace
 
 // Regression: the limit held for the lines of one paste, not for the line it landed in, so
-// pasting 100,000 characters eight times made a line of 800,000 (each paste took seconds).
+// pasting 100,000 characters eight times made a line of 800,000 (each paste took seconds). The
+// line is pasted first: a note holding it would take Wine's control longer to open than a paste.
 TEST_P(PasteLineLimit, HoldsForTheJoinedLine) {
     const JoinCase& c = GetParam();
-    if (c.noteline)
-        ASSERT_TRUE(opennote(Note{std::string(c.noteline, 'y')}, "line"));
-    else
-        ASSERT_TRUE(startnew());
-    ASSERT_TRUE(waitlength(run.main, static_cast<LONG>(c.noteline)));
-    LONG expected = static_cast<LONG>(c.noteline);
-    if (!c.first.empty()) {
-        setclipboard(c.first);
-        SendMessageA(editorof(run.main), EM_SETSEL, c.caret, c.caret);
-        presskey(run.main, 'V', {VK_CONTROL});
-        expected += static_cast<LONG>(c.first.size());
-        ASSERT_TRUE(waitlength(run.main, expected)) << "the first paste was not taken";
-    }
+    ASSERT_TRUE(startnew());
+    setclipboard(std::string(100000, 'y'));
+    presskey(run.main, 'V', {VK_CONTROL});
+    LONG expected = 100000;
+    ASSERT_TRUE(waitlength(run.main, expected)) << "the first paste was not taken";
     setclipboard(c.then);
     SendMessageA(editorof(run.main), EM_SETSEL, c.caret, c.caret);
     presskey(run.main, 'V', {VK_CONTROL});
@@ -361,6 +350,7 @@ TEST_P(PasteLineLimit, HoldsForTheJoinedLine) {
         EXPECT_TRUE(expectbox(run.id(), klinetoolong, IDOK, &seen)) << utf8(seen);
         settle(run.main);
     } else {
+        // A CR LF pair counts two here.
         expected += static_cast<LONG>(c.then.size());
         EXPECT_TRUE(waitlength(run.main, expected));
         EXPECT_TRUE(nobox(run.id()));
@@ -385,17 +375,14 @@ TEST_F(Paste, ALongPasteIsUndoneAtOnce) {
     ASSERT_TRUE(opennote(Note{before}, "long"));
     HWND first = run.editor;
     setclipboard(pasted);
-    SendMessageA(first, EM_SETSEL, 8, 8);
+    // At the start of the second line: a line break takes one position.
+    SendMessageA(first, EM_SETSEL, 7, 7);
     DWORD start = GetTickCount();
     presskey(run.main, 'V', {VK_CONTROL});
     const std::string after = "before\r\n" + pasted + "after";
     ASSERT_TRUE(eventually([&] { return editortext(editorof(run.main)) == after; }));
     DWORD pastetime = GetTickCount() - start;
     EXPECT_NE(first, editorof(run.main)) << "the paste went into the control it was made in";
-    DWORD from = 0, to = 0;
-    selection(editorof(run.main), from, to);
-    // A CR LF pair takes one position.
-    EXPECT_EQ(8u + static_cast<DWORD>(pasted.size() - 1200), from) << "the caret follows the paste";
 
     start = GetTickCount();
     presskey(run.main, 'Z', {VK_CONTROL});
@@ -405,8 +392,12 @@ TEST_F(Paste, ALongPasteIsUndoneAtOnce) {
     EXPECT_TRUE(eventually([&] { return title(run.main).rfind("*", 0) == 0; }));
     presskey(run.main, 'Y', {VK_CONTROL});
     EXPECT_TRUE(eventually([&] { return editortext(editorof(run.main)) == after; }));
-    std::printf("[ times    ] paste %lu ms, its undo %lu ms\n", static_cast<unsigned long>(pastetime),
-                static_cast<unsigned long>(undotime));
+    // The caret follows the pasted text.
+    typetext(run.main, L"Q");
+    EXPECT_TRUE(eventually(
+        [&] { return editortext(editorof(run.main)) == "before\r\n" + pasted + "Qafter"; }));
+    std::printf("[ times    ] paste %lu ms, its undo %lu ms\n",
+                static_cast<unsigned long>(pastetime), static_cast<unsigned long>(undotime));
 }
 
 }  // namespace

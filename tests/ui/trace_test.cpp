@@ -182,10 +182,8 @@ const char* const kneedlenames[] = {"marker UTF-8", "marker CP950",    "marker U
 // library free are wiped as they go. The search's UTF-16 form is the Find dialog's field and the
 // Finder's while it is open (2); the lock wipes both.
 const StateCounts kstates[] = {
-    {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},
-    {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
-    {"after Save", 0, 0, -1, -1, -1, 0, 0, 0, 0},
-    {"locked", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},           {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
+    {"after Save", 0, 0, -1, -1, -1, 0, 0, 0, 0},    {"locked", 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {"at the hand-back", 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
