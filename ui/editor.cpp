@@ -30,8 +30,9 @@ namespace {
 const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN |
                           ES_NOHIDESEL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
 const wchar_t editorproperty[] = L"Hushpad::editor";
-// What a control holds of the address space, in KB, as measured when its text went in.
-const wchar_t costproperty[] = L"Hushpad::cost";
+// How many positions of text a control was filled with: what it holds of the memory is that many
+// times the cost of a position.
+const wchar_t costproperty[] = L"Hushpad::positions";
 
 // What a position of text costs a control before one has been measured: more than Wine's takes
 // for Chinese (about 220 bytes; for ASCII about 125), so that the first long step is not made
@@ -42,9 +43,10 @@ const uint64_t unmeasuredpositioncost = 256;
 const uint64_t workpositioncost = 16;
 const uint64_t workroom = uint64_t{64} << 20;
 
-uint64_t controlcost(HWND control) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(GetPropW(control, costproperty)))
-           << 10;
+// What control holds of the memory at rate bytes a position.
+uint64_t controlcost(HWND control, uint64_t rate) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(GetPropW(control, costproperty))) *
+           rate;
 }
 
 uint64_t addressspace() {
@@ -445,12 +447,14 @@ void MainWindow::fillcontrol(HWND control, const Plaintext& wide) {
     uint64_t before = committedbytes();
     streamplaintext(control, wide);
     uint64_t after = committedbytes();
-    // The heap reserves a little more address space than it commits.
-    uint64_t cost = after > before ? (after - before) / 8 * 9 : 0;
-    SetPropW(control, costproperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(cost >> 10)));
-    // A short text's cost is lost among the heap's own growth.
     LONG positions = controllength(wide);
-    if (positions >= bulkpositions && cost) positioncost = cost / static_cast<uint64_t>(positions);
+    SetPropW(control, costproperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(positions)));
+    // A short text's cost is lost among the heap's own growth. A measure can only come out low
+    // (the heap may hand out memory a destroyed control left committed), so the highest one
+    // stands; the heap reserves a little more than it commits.
+    if (positions < bulkpositions || after <= before) return;
+    uint64_t rate = (after - before) / 8 * 9 / static_cast<uint64_t>(positions);
+    if (rate > positioncost) positioncost = rate;
 }
 
 void MainWindow::filleditor(const Plaintext& utf8) {
@@ -460,25 +464,25 @@ void MainWindow::filleditor(const Plaintext& utf8) {
 }
 
 bool MainWindow::makeroom(LONG positions, Room room) {
-    uint64_t rate = positioncost ? positioncost : unmeasuredpositioncost;
+    const uint64_t rate = positioncost ? positioncost : unmeasuredpositioncost;
     uint64_t need = (rate + workpositioncost) * static_cast<uint64_t>(positions) + workroom;
     // The history is bounded on its own: with the shown control, which joins it, it keeps at
     // most a third of the address space.
     if (room == Room::newcontrol) {
-        uint64_t kept = controlcost(editorcontrol);
+        uint64_t kept = controlcost(editorcontrol, rate);
         for (HWND control : pastcontrols)
-            kept += controlcost(control);
+            kept += controlcost(control, rate);
         while (!pastcontrols.empty() && kept > addressspace() / 3) {
-            kept -= controlcost(pastcontrols.front());
+            kept -= controlcost(pastcontrols.front(), rate);
             DestroyWindow(pastcontrols.front());
             pastcontrols.erase(pastcontrols.begin());
         }
     }
     if (addressroom(need)) return true;
-    uint64_t releasable = room == Room::wholetext ? controlcost(editorcontrol) : 0;
+    uint64_t releasable = room == Room::wholetext ? controlcost(editorcontrol, rate) : 0;
     for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
         for (HWND control : *controls)
-            releasable += controlcost(control);
+            releasable += controlcost(control, rate);
     // Nothing is given up for a step that cannot be made anyway.
     if (!addressroom(need > releasable ? need - releasable : 0)) return false;
     // The steps furthest from the text go first: the last of Redo's, then the first of Undo's,

@@ -272,8 +272,9 @@ private:
     // would hold too much memory: makeroom). False, with the user told and nothing changed, when
     // the memory for the new control cannot be had.
     bool takebulkresult(const Plaintext& wide, LONG caret);
-    // Streams wide (UTF-16LE) into control and records what the control took of the address
-    // space (its cost, which makeroom weighs) and, for a long text, what a position costs.
+    // Streams wide (UTF-16LE) into control and records its length (what it holds of the memory,
+    // which makeroom weighs, at positioncost a position) and, for a long text, what a position
+    // has cost the control.
     void fillcontrol(HWND control, const Plaintext& wide);
     // Replaces the editor's whole text with utf8, through fillcontrol.
     void filleditor(const Plaintext& utf8);
@@ -287,7 +288,7 @@ private:
     // nothing released when even the whole history (and, for a whole text, the shown control)
     // would not make room.
     bool makeroom(LONG positions, Room room);
-    // The bytes a position of text took in the last long text a control was filled with; 0
+    // The most bytes a position of text has taken in a long text a control was filled with; 0
     // before one was measured.
     uint64_t positioncost = 0;
     // EN_CHANGE of the editor: an edit that is not Undo or Redo drops the controls after it.

@@ -180,6 +180,7 @@ std::string answerbox(const Session& run, DWORD timeout) {
     HWND box = driver::waitmessagebox(run.id(), timeout);
     if (!box) return "<none>";
     std::string text = driver::messagetext(box);
+    if (text.empty()) text = "<a box without text: " + driver::text(box) + ">";
     driver::click(box, IDOK);
     driver::waitgone(box);
     return text;
@@ -309,7 +310,8 @@ TEST_P(LongTextMemory, ReplaceAllFiveTimesAndUndoBack) {
         ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, mark(step)));
         ASSERT_TRUE(driver::click(dialog, kreplaceall));
         std::string answer = answerbox(run, 300000);
-        ASSERT_TRUE(answer == "已取代 42000 個項目。" || answer == knomemory) << utf8(answer);
+        ASSERT_TRUE(answer == "已取代 42000 個項目。" || answer == knomemory)
+            << utf8(answer) << "; MB committed: " << steps;
         ASSERT_TRUE(driver::click(dialog, IDCANCEL));
         ASSERT_TRUE(driver::waitgone(dialog));
         ASSERT_TRUE(run.process.running()) << "the program ended";
@@ -388,20 +390,20 @@ class OutOfMemory : public UiTestWithParam<SqueezeCase> {};
 }  // namespace
 
 // Regression: a step whose memory ran out inside the editor control ended the program (0xC0000005)
-// with no message. With 150 MB of address space left, a Replace All and a paste over a note of
-// about a million characters, and an Import of one into a short note, each say so and leave the
-// text as it was; the program goes on. The dialogs are filled in before the squeeze: under Wine
-// the system's own side (its X11 connection) shares the address space and fails without room.
+// with no message. With 250 MB of address space left, a Replace All and a paste over a note of
+// 3 M characters, and an Import of one into a short note, each say so and leave the text as it
+// was; the program goes on. The dialogs are filled in before the squeeze: under Wine the
+// system's own side (its X11 connection) shares the address space and fails without room.
 TEST_P(OutOfMemory, SaysSoAndLeavesTheText) {
-    std::string million;
-    for (int i = 0; i < 10600; ++i)
-        million += "k0y " + std::string(94, 'x') + "\r\n";
+    std::string long_;
+    for (int i = 0; i < 30000; ++i)
+        long_ += "k0y " + std::string(94, 'x') + "\r\n";
     const LongStep step = GetParam().step;
-    const std::string text = step == LongStep::import ? "k0y short note" : million;
+    const std::string text = step == LongStep::import ? "k0y short note" : long_;
     ASSERT_TRUE(opennote(Note{text}, "squeeze"));
     ASSERT_TRUE(eventually([&] { return head(run.main).rfind("k0y", 0) == 0; }));
     const std::string path = folder + "import.txt";
-    ASSERT_TRUE(driver::writefile(path, "k9y" + million));
+    ASSERT_TRUE(driver::writefile(path, "k9y" + long_));
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, run.id());
     ASSERT_TRUE(process);
     HWND dialog = nullptr;
@@ -434,7 +436,7 @@ TEST_P(OutOfMemory, SaysSoAndLeavesTheText) {
         ASSERT_TRUE(driver::setitemtext(dialog, kfilenamefield, path));
     }
     {
-        Squeeze squeeze(process, SIZE_T{150} << 20);
+        Squeeze squeeze(process, SIZE_T{250} << 20);
         if (dialog)
             ASSERT_TRUE(driver::click(dialog, press));
         else
