@@ -41,7 +41,7 @@ const uint64_t unmeasuredpositioncost = 256;
 // What a step needs besides the control: its own copies of the text, a few bytes a position, and
 // room for everything else the program and the system allocate meanwhile.
 const uint64_t workpositioncost = 16;
-const uint64_t workroom = uint64_t{64} << 20;
+const uint64_t workroom = uint64_t{128} << 20;
 
 // What control holds of the memory at rate bytes a position.
 uint64_t controlcost(HWND control, uint64_t rate) {
@@ -49,11 +49,14 @@ uint64_t controlcost(HWND control, uint64_t rate) {
            rate;
 }
 
-uint64_t addressspace() {
+// A quarter of the address space: the most the controls of the history (with the shown one)
+// may hold. Under Wine the system's own side takes its memory from the same addresses.
+uint64_t historybudget() {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
-    return reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress) -
-           reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
+    return (reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress) -
+            reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress)) >>
+           2;
 }
 
 // The code unit of wide (UTF-16LE, line breaks CR LF) at position of the editor, where a CR LF
@@ -453,7 +456,9 @@ void MainWindow::fillcontrol(HWND control, const Plaintext& wide) {
     // (the heap may hand out memory a destroyed control left committed), so the highest one
     // stands; the heap reserves a little more than it commits.
     if (positions < bulkpositions || after <= before) return;
-    uint64_t rate = (after - before) / 8 * 9 / static_cast<uint64_t>(positions);
+    // In 32 bits, so that no 64-bit division comes in from the C runtime.
+    uint32_t grown = static_cast<uint32_t>(after - before);
+    uint32_t rate = (grown / static_cast<uint32_t>(positions)) / 8 * 9;
     if (rate > positioncost) positioncost = rate;
 }
 
@@ -467,12 +472,12 @@ bool MainWindow::makeroom(LONG positions, Room room) {
     const uint64_t rate = positioncost ? positioncost : unmeasuredpositioncost;
     uint64_t need = (rate + workpositioncost) * static_cast<uint64_t>(positions) + workroom;
     // The history is bounded on its own: with the shown control, which joins it, it keeps at
-    // most a third of the address space.
+    // most a quarter of the address space.
     if (room == Room::newcontrol) {
         uint64_t kept = controlcost(editorcontrol, rate);
         for (HWND control : pastcontrols)
             kept += controlcost(control, rate);
-        while (!pastcontrols.empty() && kept > addressspace() / 3) {
+        while (!pastcontrols.empty() && kept > historybudget()) {
             kept -= controlcost(pastcontrols.front(), rate);
             DestroyWindow(pastcontrols.front());
             pastcontrols.erase(pastcontrols.begin());

@@ -284,7 +284,7 @@ private:
     // Whether the address space has room for the controls' allocations for positions more
     // (Wine's control ends the process when one of them fails), after releasing as much of the
     // history as that takes: Redo's furthest steps, then Undo's oldest. For a new control the
-    // history is also cut so that it holds at most a third of the address space. False with
+    // history is also cut so that it holds at most a quarter of the address space. False with
     // nothing released when even the whole history (and, for a whole text, the shown control)
     // would not make room.
     bool makeroom(LONG positions, Room room);

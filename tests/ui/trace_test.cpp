@@ -159,6 +159,10 @@ protected:
     static std::string shown() {
         return encode(kmarker, 950) + "\r\n" + encode(ksecondline, 950);
     }
+
+    // One session from the open to the hand-back, each state counted; handedback := whether the
+    // copy could be held and read as it handed back.
+    void onerun(bool& handedback);
 };
 
 // What each state may hold. -1: not promised (see the comments at the table).
@@ -188,10 +192,10 @@ const StateCounts kstates[] = {
 };
 
 // What a freed block holds depends on where the heap put it and what came after it, which
-// changes from run to run: each state is counted in this many runs.
+// changes from run to run: each state is counted in this many runs. The hand-back can be missed
+// (the copy may end before its threads are held), so a few runs more may be made for it.
 const int kruns = 8;
-
-class TraceRuns : public Trace, public ::testing::WithParamInterface<int> {};
+const int kmostruns = 12;
 
 // Counts each needle in the memory of process id and checks the state's row.
 void checkstate(DWORD id, const StateCounts& row) {
@@ -227,7 +231,20 @@ void checkstate(DWORD id, const StateCounts& row) {
 // buffer) that outlived Save, the lock and the window; the passphrase prompt's field and the
 // search stayed in memory after the lock; the editor's freed blocks kept the note in UTF-16
 // after the lock (12 of 12 runs) and at the hand-back (8 of 8).
-TEST_P(TraceRuns, EachStateHoldsOnlyWhatItMust) {
+TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
+    int locks = 0, handbacks = 0;
+    for (int round = 0; round < kmostruns && (locks < kruns || handbacks < kruns); ++round) {
+        SCOPED_TRACE("run " + std::to_string(round + 1));
+        bool handedback = false;
+        ASSERT_NO_FATAL_FAILURE(onerun(handedback));
+        ++locks;
+        handbacks += handedback;
+    }
+    EXPECT_GE(locks, kruns);
+    EXPECT_GE(handbacks, kruns) << "the hand-back could be read in too few runs";
+}
+
+void Trace::onerun(bool& handedback) {
     setlockseconds(6);
     ASSERT_TRUE(opentyped());
     std::string copypath = imagepath(run);
@@ -271,10 +288,10 @@ TEST_P(TraceRuns, EachStateHoldsOnlyWhatItMust) {
     ASSERT_NE(0u, eraser) << "no hand-back";
     bool held = driver::suspendthreads(run.id(), true);
     driver::suspendthreads(eraser, true);
-    EXPECT_TRUE(held) << "the copy ended before it could be read";
     if (held) {
         checkstate(run.id(), kstates[4]);
         driver::suspendthreads(run.id(), false);
+        handedback = true;
     }
     driver::suspendthreads(eraser, false);
     DWORD code = 1;
@@ -284,11 +301,6 @@ TEST_P(TraceRuns, EachStateHoldsOnlyWhatItMust) {
     Note saved;
     ASSERT_TRUE(readnote(carrier, encode(kpassphrase, 950), saved));
 }
-
-INSTANTIATE_TEST_SUITE_P(Runs, TraceRuns, testing::Range(0, kruns),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "Run" + std::to_string(info.param + 1);
-                         });
 
 namespace {
 
