@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <richedit.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cwchar>
 #include <string>
@@ -20,6 +21,7 @@
 #include "about.h"
 #include "finder.h"
 #include "fontsettings.h"
+#include "freedwipe.h"
 #include "mainwindow.h"
 #include "resource.h"
 
@@ -28,6 +30,72 @@ namespace {
 const DWORD editorstyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN |
                           ES_NOHIDESEL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
 const wchar_t editorproperty[] = L"Hushpad::editor";
+// How many positions of text a control was filled with: what it holds of the memory is that many
+// times the cost of a position.
+const wchar_t costproperty[] = L"Hushpad::positions";
+
+// What a position of text costs a control before one has been measured: more than Wine's takes
+// for Chinese (about 220 bytes; for ASCII about 125), so that the first long step is not made
+// blind. Windows' control takes far less.
+const uint64_t unmeasuredpositioncost = 256;
+// What a step needs besides the control: its own copies of the text, a few bytes a position, and
+// room for everything else the program and the system allocate meanwhile.
+const uint64_t workpositioncost = 16;
+const uint64_t workroom = uint64_t{128} << 20;
+
+// What control holds of the memory at rate bytes a position.
+uint64_t controlcost(HWND control, uint64_t rate) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(GetPropW(control, costproperty))) *
+           rate;
+}
+
+// A quarter of the address space: the most the controls of the history (with the shown one)
+// may hold. Under Wine the system's own side takes its memory from the same addresses.
+uint64_t historybudget() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return (reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress) -
+            reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress)) >>
+           2;
+}
+
+// The code unit of wide (UTF-16LE, line breaks CR LF) at position of the editor, where a CR LF
+// pair takes one position.
+uint32_t unitoffset(const Plaintext& wide, LONG position) {
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    uint32_t count = wide.size() / 2, at = 0;
+    for (LONG p = 0; p < position && at < count; ++p)
+        at += units[at] == L'\r' && at + 1 < count && units[at + 1] == L'\n' ? 2 : 1;
+    return at;
+}
+
+// How many units of editor's text lie between position and the line break before it (backward)
+// or after it (onward), counting no further than past linelimit.
+enum class Side { before, after };
+uint32_t linepart(HWND editor, LONG position, LONG length, Side side) {
+    const LONG most = static_cast<LONG>(linelimit) + 1;
+    LONG from = side == Side::after ? position : (position > most ? position - most : 0);
+    LONG to =
+        side == Side::after ? (length - position > most ? position + most : length) : position;
+    if (to <= from) return 0;
+    // The note's text, so in a buffer that is wiped.
+    Plaintext range;
+    range.resize(static_cast<uint32_t>(to - from + 1) * 2);
+    TEXTRANGEW request{{from, to}, reinterpret_cast<wchar_t*>(range.data())};
+    LONG got = static_cast<LONG>(
+        SendMessageW(editor, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request)));
+    auto units = reinterpret_cast<const wchar_t*>(range.data());
+    uint32_t count = 0;
+    auto isbreak = [](wchar_t unit) { return unit == L'\r' || unit == L'\n'; };
+    if (side == Side::after) {
+        while (static_cast<LONG>(count) < got && !isbreak(units[count]))
+            ++count;
+    } else {
+        while (static_cast<LONG>(count) < got && !isbreak(units[got - 1 - count]))
+            ++count;
+    }
+    return count;
+}
 
 // The class's own procedure, the same for every rich-edit control of the process.
 WNDPROC richeditproc = nullptr;
@@ -147,6 +215,28 @@ bool fitsinplaceofselection(HWND editor, LONG added) {
     return length - selected + added <= static_cast<LONG>(notelimit);
 }
 
+// Whether message presses a key that opens the context menu: the Apps key, or Shift+F10 (a
+// system key, as F10 is).
+bool iscontextkey(UINT message, WPARAM key) {
+    if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
+    if (key == VK_APPS) return true;
+    return key == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+           GetKeyState(VK_MENU) >= 0;
+}
+
+// The selection as text positions: a whole-text selection also takes in the final paragraph
+// mark, which is not text. length := the text's length in positions.
+CHARRANGE textselection(HWND editor, LONG& length) {
+    CHARRANGE selection{};
+    SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    GETTEXTLENGTHEX count{GTL_NUMCHARS, 1200};
+    length = static_cast<LONG>(
+        SendMessageW(editor, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&count), 0));
+    if (selection.cpMax > length) selection.cpMax = length;
+    if (selection.cpMin > selection.cpMax) selection.cpMin = selection.cpMax;
+    return selection;
+}
+
 // EM_UNDO for Ctrl+Z, EM_REDO for Ctrl+Y (the control's own keys for them), 0 for any other.
 UINT historykey(WPARAM key) {
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0)
@@ -181,14 +271,60 @@ bool controlshortcut(WPARAM key) {
 
 }  // namespace
 
-bool haslonglines(const Plaintext& wide) {
-    auto units = reinterpret_cast<const wchar_t*>(wide.data());
-    uint32_t count = wide.size() / 2, line = 0;
-    for (uint32_t i = 0; i < count; ++i) {
+void LineMeter::add(const wchar_t* units, size_t count) {
+    for (size_t i = 0; i < count && !over; ++i) {
         line = units[i] == L'\r' || units[i] == L'\n' ? 0 : line + 1;
-        if (line > linelimit) return true;
+        over = line > linelimit;
     }
-    return false;
+}
+
+void LineMeter::extend(uint32_t count) {
+    line = count > linelimit ? linelimit + 1 : line + count;
+    over = over || line > linelimit;
+}
+
+bool haslonglines(const Plaintext& wide) {
+    LineMeter meter;
+    meter.add(reinterpret_cast<const wchar_t*>(wide.data()), wide.size() / 2);
+    return meter.over;
+}
+
+bool addressroom(uint64_t need) {
+    // Room for the pieces' addresses on the stack: 64 pieces of 64 MB fill 4 GB, and each smaller
+    // size is tried once the larger one has failed.
+    void* pieces[96];
+    size_t count = 0;
+    uint64_t found = 0;
+    for (SIZE_T piece = SIZE_T{64} << 20;
+         piece >= (SIZE_T{1} << 20) && found < need && count < sizeof pieces / sizeof pieces[0];) {
+        void* taken = VirtualAlloc(nullptr, piece, MEM_RESERVE, PAGE_NOACCESS);
+        if (taken) {
+            pieces[count++] = taken;
+            found += piece;
+        } else {
+            piece /= 2;
+        }
+    }
+    while (count)
+        VirtualFree(pieces[--count], 0, MEM_RELEASE);
+    return found >= need;
+}
+
+uint64_t committedbytes() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    auto at = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
+    auto top = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
+    uint64_t committed = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    while (at < top && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region)) {
+        uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+        if (region.State == MEM_COMMIT) committed += region.RegionSize;
+        // The last region may end at the top of the address space, where next wraps to 0.
+        if (next <= at) break;
+        at = next;
+    }
+    return committed;
 }
 
 LONG controllength(const Plaintext& wide) {
@@ -252,6 +388,8 @@ HWND MainWindow::makeeditor(bool shown) {
 }
 
 void MainWindow::createeditor() {
+    // Before the first control holds any of the note.
+    wipelibraryfrees();
     editorcontrol = makeeditor(true);
     clearclipboardatend = readsetting(Setting::clearclipboard).number != 0;
 }
@@ -298,10 +436,7 @@ void MainWindow::replaceeditor() {
 }
 
 bool MainWindow::emptyfast() {
-    // Beyond this many positions deleting the text costs Wine's control noticeable time (it grows
-    // with the square of the text), while a new control costs the same at any length.
-    const LONG deletable = 0x10000;
-    if (textlength() <= deletable) {
+    if (textlength() <= bulkpositions) {
         // The text that follows starts a history of its own, as the control's own does.
         dropcontrols(pastcontrols);
         dropcontrols(futurecontrols);
@@ -311,9 +446,69 @@ bool MainWindow::emptyfast() {
     return true;
 }
 
-void MainWindow::takebulkresult(const Plaintext& wide, LONG caret) {
-    HWND control = makeeditor(false);
+void MainWindow::fillcontrol(HWND control, const Plaintext& wide) {
+    uint64_t before = committedbytes();
     streamplaintext(control, wide);
+    uint64_t after = committedbytes();
+    LONG positions = controllength(wide);
+    SetPropW(control, costproperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(positions)));
+    // A short text's cost is lost among the heap's own growth. A measure can only come out low
+    // (the heap may hand out memory a destroyed control left committed), so the highest one
+    // stands; the heap reserves a little more than it commits.
+    if (positions < bulkpositions || after <= before) return;
+    // In 32 bits, so that no 64-bit division comes in from the C runtime.
+    uint32_t grown = static_cast<uint32_t>(after - before);
+    uint32_t rate = (grown / static_cast<uint32_t>(positions)) / 8 * 9;
+    if (rate > positioncost) positioncost = rate;
+}
+
+void MainWindow::filleditor(const Plaintext& utf8) {
+    Plaintext wide(utf8.size() * 2);
+    fromutf8(utf8, wide);
+    fillcontrol(editorcontrol, wide);
+}
+
+bool MainWindow::makeroom(LONG positions, Room room) {
+    const uint64_t rate = positioncost ? positioncost : unmeasuredpositioncost;
+    uint64_t need = (rate + workpositioncost) * static_cast<uint64_t>(positions) + workroom;
+    // The history is bounded on its own: with the shown control, which joins it, it keeps at
+    // most a quarter of the address space.
+    if (room == Room::newcontrol) {
+        uint64_t kept = controlcost(editorcontrol, rate);
+        for (HWND control : pastcontrols)
+            kept += controlcost(control, rate);
+        while (!pastcontrols.empty() && kept > historybudget()) {
+            kept -= controlcost(pastcontrols.front(), rate);
+            DestroyWindow(pastcontrols.front());
+            pastcontrols.erase(pastcontrols.begin());
+        }
+    }
+    if (addressroom(need)) return true;
+    uint64_t releasable = room == Room::wholetext ? controlcost(editorcontrol, rate) : 0;
+    for (const std::vector<HWND>* controls : {&pastcontrols, &futurecontrols})
+        for (HWND control : *controls)
+            releasable += controlcost(control, rate);
+    // Nothing is given up for a step that cannot be made anyway.
+    if (!addressroom(need > releasable ? need - releasable : 0)) return false;
+    // The steps furthest from the text go first: the last of Redo's, then the first of Undo's,
+    // so Undo stops where the history was cut. A whole text also frees the shown control, which
+    // the caller replaces.
+    for (;;) {
+        if (futurecontrols.empty() && pastcontrols.empty()) return room == Room::wholetext;
+        std::vector<HWND>& controls = futurecontrols.empty() ? pastcontrols : futurecontrols;
+        DestroyWindow(controls.front());
+        controls.erase(controls.begin());
+        if (addressroom(need)) return true;
+    }
+}
+
+bool MainWindow::takebulkresult(const Plaintext& wide, LONG caret) {
+    if (!makeroom(controllength(wide), Room::newcontrol)) {
+        showerror(text::nomemory);
+        return false;
+    }
+    HWND control = makeeditor(false);
+    fillcontrol(control, wide);
     SendMessageW(control, EM_SETSEL, caret, caret);
     SendMessageW(control, EM_SETMODIFY, TRUE, 0);
     // The undone steps after the shown control are gone with this edit, as the control's own
@@ -328,6 +523,7 @@ void MainWindow::takebulkresult(const Plaintext& wide, LONG caret) {
     redoable = 0;
     showeditor(control);
     SendMessageW(control, EM_SCROLLCARET, 0, 0);
+    return true;
 }
 
 void MainWindow::onhistorychange() {
@@ -361,7 +557,32 @@ LRESULT CALLBACK MainWindow::editorproc(HWND editor, UINT message, WPARAM wparam
         }
         return 0;
     }
-    if (message == WM_NCDESTROY) RemovePropW(editor, editorproperty);
+    if (message == WM_NCDESTROY) {
+        RemovePropW(editor, editorproperty);
+        RemovePropW(editor, costproperty);
+    }
+    // The keyboard's roads to the context menu, and WM_CONTEXTMENU from them or from another
+    // program: the control hands them to the system, which under Wine opens nothing.
+    if (self && iscontextkey(message, wparam)) {
+        self->contextkeyheld = wparam;
+        self->showcontextmenuatcaret();
+        return 0;
+    }
+    // The release of that key (F10 alone would open the menu bar).
+    if (self && (message == WM_KEYUP || message == WM_SYSKEYUP) && wparam == self->contextkeyheld) {
+        self->contextkeyheld = 0;
+        return 0;
+    }
+    if (self && message == WM_CONTEXTMENU) {
+        if (lparam == -1) {
+            self->showcontextmenuatcaret();
+        } else {
+            POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            ScreenToClient(editor, &point);
+            self->showcontextmenu(point);
+        }
+        return 0;
+    }
     // Undo and Redo walk the history through the controls of a Replace All (takebulkresult).
     if (self && message == WM_KEYDOWN) {
         if (UINT step = historykey(wparam)) {
@@ -465,7 +686,29 @@ int MainWindow::textlength() const {
     return static_cast<int>(SendMessageW(editorcontrol, WM_GETTEXTLENGTH, 0, 0));
 }
 
+void MainWindow::showcontextmenuatcaret() {
+    // Below the caret's row, as the keyboard's menu opens in Notepad, and inside the editor when
+    // the caret is scrolled out of view.
+    POINTL caret{};
+    SendMessageW(editorcontrol, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caret), selectionend);
+    LOGFONTW font{};
+    int row = editorfont && GetObjectW(editorfont.get(), sizeof font, &font)
+                  ? MulDiv(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight, zoom, 100)
+                  : 16;
+    RECT client{};
+    GetClientRect(editorcontrol, &client);
+    POINT point{caret.x, caret.y + row};
+    if (point.x < client.left || point.x >= client.right) point.x = client.left;
+    if (point.y < client.top || point.y >= client.bottom) point.y = client.top;
+    trackcontextmenu(point, TPM_TOPALIGN);
+    if (contextkeyheld && GetKeyState(static_cast<int>(contextkeyheld)) >= 0) contextkeyheld = 0;
+}
+
 void MainWindow::showcontextmenu(POINT point) {
+    trackcontextmenu(point, TPM_BOTTOMALIGN);
+}
+
+void MainWindow::trackcontextmenu(POINT point, UINT align) {
     ClientToScreen(editorcontrol, &point);
     int id = 0;
     {
@@ -474,8 +717,8 @@ void MainWindow::showcontextmenu(POINT point) {
         if (!menu) return;
         HMENU popup = GetSubMenu(menu.get(), 0);
         setmenustates(popup);
-        id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, point.x, point.y,
-                            0, editorcontrol, nullptr);
+        id = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | align, point.x, point.y, 0,
+                            editorcontrol, nullptr);
     }
     if (id) SendMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
@@ -525,8 +768,40 @@ void MainWindow::onpaste() {
         MessageBeep(MB_OK);
         return;
     }
-    if (haslonglines(wide)) {
+    // The limit holds for the lines the paste makes: its first line joins the text before the
+    // selection on its line, its last one the text after it.
+    LONG length = 0;
+    CHARRANGE selection = textselection(editorcontrol, length);
+    LineMeter meter;
+    meter.extend(linepart(editorcontrol, selection.cpMin, length, Side::before));
+    meter.add(reinterpret_cast<const wchar_t*>(wide.data()), wide.size() / 2);
+    meter.extend(linepart(editorcontrol, selection.cpMax, length, Side::after));
+    if (meter.over) {
         MessageBoxW(window, text::linetoolong, text::caption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    LONG added = controllength(wide);
+    // A long paste, or one over a long selection, goes into a control of its own, so that its
+    // Undo is as quick as the paste (Wine's control would take the text out piece by piece).
+    if (added > bulkpositions || selection.cpMax - selection.cpMin > bulkpositions) {
+        Plaintext whole;
+        {
+            Plaintext current;
+            getwidetext(editorcontrol, current);
+            uint32_t from = unitoffset(current, selection.cpMin);
+            uint32_t to = unitoffset(current, selection.cpMax);
+            whole.reserve(current.size() - (to - from) * 2 + wide.size());
+            whole.append(current.data(), from * 2);
+            whole.append(wide.data(), wide.size());
+            whole.append(current.data() + to * 2, current.size() - to * 2);
+        }
+        wide.clear();
+        takebulkresult(whole, selection.cpMin + added);
+        return;
+    }
+    // The control's allocations for the text come before anything of it changes.
+    if (!makeroom(added, Room::insert)) {
+        showerror(text::nomemory);
         return;
     }
     const wchar_t terminator = 0;
@@ -542,8 +817,12 @@ void MainWindow::onpaste() {
 void MainWindow::onundo() {
     if (SendMessageW(editorcontrol, EM_CANUNDO, 0, 0) || pastcontrols.empty()) {
         walkinghistory = true;
-        if (SendMessageW(editorcontrol, EM_UNDO, 0, 0) && !futurecontrols.empty()) ++redoable;
+        bool undone = SendMessageW(editorcontrol, EM_UNDO, 0, 0) != 0;
+        if (undone && !futurecontrols.empty()) ++redoable;
         walkinghistory = false;
+        // The control leaves its flag as the save cleared it, though the text is no longer the
+        // saved one; nothing here remembers what was saved, so any step marks the note.
+        if (undone) setmodified(true);
         return;
     }
     // Back over a Replace All that made a control of its own: the one before it, as it was.
@@ -562,8 +841,10 @@ void MainWindow::onredo() {
         futurecontrols.empty() ? SendMessageW(editorcontrol, EM_CANREDO, 0, 0) != 0 : redoable > 0;
     if (own || futurecontrols.empty()) {
         walkinghistory = true;
-        if (SendMessageW(editorcontrol, EM_REDO, 0, 0) && redoable > 0) --redoable;
+        bool redone = SendMessageW(editorcontrol, EM_REDO, 0, 0) != 0;
+        if (redone && redoable > 0) --redoable;
         walkinghistory = false;
+        if (redone) setmodified(true);
         return;
     }
     pastcontrols.push_back(editorcontrol);

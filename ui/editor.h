@@ -36,6 +36,29 @@ LONG controllength(const Plaintext& wide);
 constexpr uint32_t linelimit = 131072;
 // Whether wide (UTF-16LE) holds a line (units between line breaks) longer than linelimit.
 bool haslonglines(const Plaintext& wide);
+// The line a text brought in piece by piece has reached, in UTF-16 units since its last line
+// break (a CR or an LF): over once any of its lines has passed linelimit.
+struct LineMeter {
+    uint32_t line = 0;
+    bool over = false;
+    // count units of text follow.
+    void add(const wchar_t* units, size_t count);
+    // count units without a line break follow.
+    void extend(uint32_t count);
+};
+
+// Beyond this many positions a text that the editor would delete or take back piece by piece
+// goes into a control of its own: Wine's control takes time growing with the square of a span
+// it takes out, while a new control costs the same at any length.
+constexpr LONG bulkpositions = 0x10000;
+
+// Whether the process can still reserve need bytes of address space in pieces of a megabyte or
+// more: what the editor's controls can take before the system's allocations fail (inside the
+// control, which ends the process). Found by reserving pieces and giving them back at once, since
+// Wine's VirtualQuery shows much of what it would still give as taken.
+bool addressroom(uint64_t need);
+// The bytes of the process's committed memory (the sum of its committed regions).
+uint64_t committedbytes();
 // Replaces the whole text of editor with the UTF-16LE text.
 void streamplaintext(HWND editor, const Plaintext& text);
 // wide (passed in empty) becomes editor's whole text as UTF-16LE (line breaks CR LF, no terminator).

@@ -411,6 +411,9 @@ void MainWindow::onimporttext() {
     case StreamResult::longline:
         showerror(text::linetoolong);
         break;
+    case StreamResult::nomemory:
+        showerror(text::nomemory);
+        break;
     default:
         showerror(text::loaderror);
     }
@@ -459,6 +462,7 @@ LRESULT MainWindow::ondropfiles(HDROP drop) {
         if (result == StreamResult::failed) showerror(text::loaderror);
         if (result == StreamResult::toolong) showerror(text::toolong);
         if (result == StreamResult::longline) showerror(text::linetoolong);
+        if (result == StreamResult::nomemory) showerror(text::nomemory);
     }
     return 0;
 }
@@ -479,8 +483,9 @@ MainWindow::StreamResult MainWindow::streamin(const char* path) {
     // Wine's control would take it, Windows' would cut it.
     if (controllength(wide) > static_cast<LONG>(notelimit)) return StreamResult::toolong;
     if (haslonglines(wide)) return StreamResult::longline;
+    if (!makeroom(controllength(wide), Room::wholetext)) return StreamResult::nomemory;
     emptyfast();
-    streamplaintext(editorcontrol, wide);
+    fillcontrol(editorcontrol, wide);
     return StreamResult::ok;
 }
 

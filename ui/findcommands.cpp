@@ -5,6 +5,7 @@
 
 #include "../container/notelimit.h"
 #include "../container/os.h"
+#include "../lifecycle/errorbox.h"
 #include "../lifecycle/handles.h"
 #include "../lifecycle/messages.h"
 #include "editor.h"
@@ -144,6 +145,16 @@ bool MainWindow::replacespan(Plaintext& wide, Plaintext& replaced, size_t from, 
         MessageBoxW(window, text::toolong, text::caption, MB_OK | MB_ICONWARNING);
         return false;
     }
+    // Replacements can join a line past the limit the editor can lay out.
+    LineMeter meter;
+    auto units = reinterpret_cast<const wchar_t*>(wide.data());
+    meter.add(units, from);
+    meter.add(reinterpret_cast<const wchar_t*>(replaced.data()), replaced.size() / 2);
+    meter.add(units + to, wide.size() / 2 - to);
+    if (meter.over) {
+        MessageBoxW(window, text::linetoolong, text::caption, MB_OK | MB_ICONWARNING);
+        return false;
+    }
     if (replacesbyrebuilding(to - from, wide.size() / 2)) {
         Plaintext whole;
         whole.reserve(static_cast<uint32_t>(wide.size() - (to - from) * 2 + replaced.size()));
@@ -152,11 +163,15 @@ bool MainWindow::replacespan(Plaintext& wide, Plaintext& replaced, size_t from, 
         whole.append(wide.data() + to * 2, static_cast<uint32_t>(wide.size() - to * 2));
         wide.clear();
         replaced.clear();
-        takebulkresult(whole, start + added);
-    } else {
-        wide.clear();
-        putspan(start, end, replaced);
+        return takebulkresult(whole, start + added);
     }
+    // The control's allocations for the new span come before anything of it changes.
+    if (!makeroom(added, Room::insert)) {
+        showerror(text::nomemory);
+        return false;
+    }
+    wide.clear();
+    putspan(start, end, replaced);
     return true;
 }
 

@@ -158,7 +158,7 @@ void MainWindow::lock() {
             WaitCursor waiting;
             Plaintext note;
             opendocument->taketext(note);
-            seteditortext(editorcontrol, note);
+            filleditor(note);
         } catch (...) {
             opendocument->lock();
             replaceeditor();

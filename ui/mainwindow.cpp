@@ -92,7 +92,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, std::string program)
     {
         Plaintext text;
         opendocument->taketext(text);
-        seteditortext(editorcontrol, text);
+        filleditor(text);
     }
     setmodified(false);
     settitle(text::newdocumentname);

@@ -155,7 +155,12 @@ private:
     // the clipboard's plain text (CF_UNICODETEXT, else CF_TEXT in the ANSI code page) takes the
     // place of the selection as one undoable step. Does nothing for a read-only editor or a
     // clipboard without text; beeps and changes nothing when the text would pass the editor's
-    // limit.
+    // limit; says so and changes nothing when a line it makes (its first and last lines joined
+    // to the text around the selection) would pass linelimit, or when the editor cannot get its
+    // memory. A paste of more than bulkpositions (or over a selection of as many) goes into a
+    // control of its own through takebulkresult, so Undo takes it back at once. Undo and Redo
+    // mark the note modified whenever they change the text: the program does not keep what
+    // was saved to compare with.
     void onundo();
     void onredo();
     void oncut();
@@ -201,7 +206,8 @@ private:
     void replaceall();
     // Puts Replace All's result in place of [from, to) of wide (the editor's whole text, in code
     // units), through a new control (takebulkresult) or over the span (putspan). False, with the
-    // user told and nothing changed, when the result would pass the editor's limit.
+    // user told and nothing changed, when the result would pass the editor's limit, hold a line
+    // past linelimit or not get its memory.
     bool replacespan(Plaintext& wide, Plaintext& replaced, size_t from, size_t to);
     // Replace All's result for a short span: the span [start, end) of the editor replaced by
     // replaced (UTF-16LE, its terminator added here) as one undoable step, as a paste does.
@@ -236,6 +242,7 @@ private:
         failed,     // reading or writing failed part-way; the editor or the file is as before
         toolong,    // the text would pass the editor's limit; the editor is as before
         longline,   // the text holds a line beyond linelimit; the editor is as before
+        nomemory,   // the editor could not get the memory for the text; the editor is as before
     };
     // Replaces the editor's whole text with the file's plain text: UTF-8 after a byte-order mark
     // or when well-formed and not plain ASCII, UTF-16LE or BE after a byte-order mark, otherwise
@@ -262,10 +269,31 @@ private:
     // (replaceeditor); false for a short text, which the caller empties as it likes. Either way
     // the controls of the history go: what the caller puts in next starts a history of its own.
     bool emptyfast();
-    // Replace All's result for a long span: wide (UTF-16LE, the whole new text) in a new control
-    // with the caret at caret, modified, and the current control kept hidden as the step Undo
-    // goes back to (at most four such steps are kept).
-    void takebulkresult(const Plaintext& wide, LONG caret);
+    // The result of a Replace All over a long span or of a long paste: wide (UTF-16LE, the whole
+    // new text) in a new control with the caret at caret, modified, and the current control kept
+    // hidden as the step Undo goes back to (at most four such steps are kept, fewer when they
+    // would hold too much memory: makeroom). False, with the user told and nothing changed, when
+    // the memory for the new control cannot be had.
+    bool takebulkresult(const Plaintext& wide, LONG caret);
+    // Streams wide (UTF-16LE) into control and records its length (what it holds of the memory,
+    // which makeroom weighs, at positioncost a position) and, for a long text, what a position
+    // has cost the control.
+    void fillcontrol(HWND control, const Plaintext& wide);
+    // Replaces the editor's whole text with utf8, through fillcontrol.
+    void filleditor(const Plaintext& utf8);
+    // What a step is about to ask of the editor's memory: a new control beside the shown one,
+    // more text in the shown one, or a new whole text in place of the shown one's.
+    enum class Room { newcontrol, insert, wholetext };
+    // Whether the address space has room for the controls' allocations for positions more
+    // (Wine's control ends the process when one of them fails), after releasing as much of the
+    // history as that takes: Redo's furthest steps, then Undo's oldest. For a new control the
+    // history is also cut so that it holds at most a quarter of the address space. False with
+    // nothing released when even the whole history (and, for a whole text, the shown control)
+    // would not make room.
+    bool makeroom(LONG positions, Room room);
+    // The most bytes a position of text has taken in a long text a control was filled with; 0
+    // before one was measured.
+    uint64_t positioncost = 0;
     // EN_CHANGE of the editor: an edit that is not Undo or Redo drops the controls after it.
     void onhistorychange();
     void dropcontrols(std::vector<HWND>& controls);
@@ -288,8 +316,15 @@ private:
     void setmodified(bool on);
     void setreadonly(bool on);
     int textlength() const;
-    // point is in the editor's client coordinates.
+    // point is in the editor's client coordinates: the menu's bottom left corner there (a right
+    // click). showcontextmenuatcaret opens it below the caret (the keyboard's menu);
+    // trackcontextmenu opens it at point with align (TPM_TOPALIGN or TPM_BOTTOMALIGN) and runs
+    // the chosen command.
     void showcontextmenu(POINT point);
+    void showcontextmenuatcaret();
+    void trackcontextmenu(POINT point, UINT align);
+    // The key that opened the context menu, whose release the editor is kept from (0: none).
+    WPARAM contextkeyheld = 0;
     // Opens the text of range with the shell's "open" verb (through linkshellexecute): at once for
     // http, https and mailto, otherwise only after the user says Yes to a question showing it.
     void openlink(const CHARRANGE& range);

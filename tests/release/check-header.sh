@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program's PE header keeps the protections Windows gives a program that asks for them:
 # ASLR (dynamic base, with the relocations it needs) and DEP (NX compatible); and the 2 MB stack
-# the program has always had; and the PE CheckSum the build sets, by which hushpad-cli and File >
-# Open tell a whole program (whether it matches the bytes is their tests' to check).
+# the program has always had; the 4 GB of address space a large-address-aware program gets on
+# 64-bit Windows, which a long note's Undo history needs; and the PE CheckSum the build sets, by
+# which hushpad-cli and File > Open tell a whole program (whether it matches the bytes is their
+# tests' to check).
 set -euo pipefail
 exe="$1"
 header="$(llvm-readobj --file-headers "$exe")"
@@ -17,6 +19,7 @@ if grep -q 'IMAGE_FILE_RELOCS_STRIPPED' <<<"$header"; then
   echo "FAIL relocations stripped"; bad=1
 fi
 check "stack reserve 2 MB" 'SizeOfStackReserve: 2097152$'
+check "large address aware" 'IMAGE_FILE_LARGE_ADDRESS_AWARE'
 # llvm-readobj does not show the optional header's CheckSum: read from the file, 88 bytes behind
 # the PE signature.
 pe="$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')"

@@ -1,5 +1,6 @@
 // Closing a note asks first whether to save its changes: Yes saves and closes, No closes without
-// saving, Cancel keeps the window, and a Yes that the save refuses keeps the window too.
+// saving, Cancel keeps the window, and a Yes that the save refuses keeps the window too; an Undo
+// or Redo after a Save is a change as any other.
 #include <gtest/gtest.h>
 
 #include "uitest.h"
@@ -74,6 +75,84 @@ TEST_P(CloseFlow, AsksBeforeChangesAreLost) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseFlow, testing::ValuesIn(closecases),
                          [](const testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+enum class Change { deleteline, typechar };
+
+struct AcrossSaveCase {
+    const char* name;
+    Change change;
+    const char* edited;  // the editor's text after the change (CP950, CR LF)
+};
+
+const char koriginal[] = u8"第一行\r\n第二行";
+
+const AcrossSaveCase acrosssavecases[] = {
+    {"DeletedLine", Change::deleteline, "第一行\r\n"},
+    {"TypedCharacter", Change::typechar, "第一行\r\n第二行x"},
+};
+
+class UndoAcrossSave : public UiTestWithParam<AcrossSaveCase> {};
+
+bool marked(HWND main) {
+    return title(main).rfind("*", 0) == 0;
+}
+
+// Closes main, expects the save question and answers it.
+void closeanswering(Session& run, int answer) {
+    driver::close(run.main);
+    std::string seen;
+    ASSERT_TRUE(expectbox(run.id(), "是否儲存修改?", answer, &seen)) << utf8(seen);
+}
+
+}  // namespace
+
+// Regression: after a Save, Ctrl+Z brought the old text back but left the title unmarked, and
+// the close asked nothing, so the restored text was lost. Hushpad keeps no copy of the saved text
+// to compare with, so a Redo back to it is marked too: the question errs on the side of the text.
+TEST_P(UndoAcrossSave, MarksTheNoteAndTheCloseAsks) {
+    const AcrossSaveCase& c = GetParam();
+    const std::string original = cp950(koriginal);
+    ASSERT_TRUE(opennote(Note{koriginal}, "undo"));
+    ASSERT_TRUE(eventually([&] { return title(run.main).find("note.exe") != std::string::npos; }));
+    if (c.change == Change::deleteline) {
+        // The second line, selected as Shift+End selects it, and Delete.
+        SendMessageA(run.editor, EM_SETSEL, 4, 7);
+        presskey(run.main, VK_DELETE);
+    } else {
+        SendMessageA(run.editor, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        typetext(run.main, L"x");
+    }
+    ASSERT_TRUE(eventually([&] { return editortext(run.editor) == c.edited; }));
+    presskey(run.main, 'S', {VK_CONTROL});
+    ASSERT_TRUE(eventually([&] { return !marked(run.main); })) << title(run.main);
+
+    presskey(run.main, 'Z', {VK_CONTROL});
+    ASSERT_TRUE(eventually([&] { return editortext(run.editor) == original; }));
+    EXPECT_TRUE(eventually([&] { return marked(run.main); })) << "after Undo: " << title(run.main);
+    ASSERT_NO_FATAL_FAILURE(closeanswering(run, IDCANCEL));
+    settle(run.main);
+
+    presskey(run.main, 'Y', {VK_CONTROL});
+    ASSERT_TRUE(eventually([&] { return editortext(run.editor) == c.edited; }));
+    settle(run.main);
+    EXPECT_TRUE(marked(run.main)) << "after Redo: " << title(run.main);
+    // Undo once more, and Yes keeps what the editor shows.
+    presskey(run.main, 'Z', {VK_CONTROL});
+    ASSERT_TRUE(eventually([&] { return editortext(run.editor) == original; }));
+    ASSERT_NO_FATAL_FAILURE(closeanswering(run, IDYES));
+    DWORD code = 1;
+    ASSERT_TRUE(run.process.wait(driver::kwait, code));
+    Note stored;
+    ASSERT_TRUE(readnote(carrier, "undo", stored));
+    EXPECT_EQ(koriginal, stored.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoAcrossSave, testing::ValuesIn(acrosssavecases),
+                         [](const testing::TestParamInfo<AcrossSaveCase>& info) {
                              return std::string(info.param.name);
                          });
 

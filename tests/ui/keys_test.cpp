@@ -1,6 +1,7 @@
 // The keys a Notepad user reaches for, pressed on the real Hushpad.exe through the input queue:
-// Select All from the Edit menu by its mnemonic, Redo by both of its keys, and the rich-edit
-// control's own Ctrl shortcuts, which open nothing and change nothing.
+// Select All from the Edit menu by its mnemonic, Redo by both of its keys, the context menu by
+// the keyboard's keys for it, and the rich-edit control's own Ctrl shortcuts, which open nothing
+// and change nothing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -132,5 +133,61 @@ INSTANTIATE_TEST_SUITE_P(Keys, RedoKeys,
                          testing::Values(RedoCase{"CtrlY", 'Y', false},
                                          RedoCase{"CtrlShiftZ", 'Z', true}),
                          [](const testing::TestParamInfo<RedoCase>& info) {
+                             return info.param.name;
+                         });
+
+namespace {
+
+enum class MenuRoad { shiftf10, apps, message };
+
+struct ContextMenuCase {
+    const char* name;
+    MenuRoad road;
+};
+
+class ContextMenuKeys : public UiTestWithParam<ContextMenuCase> {};
+
+}  // namespace
+
+// Regression: Shift+F10 and the Apps key opened nothing (Wine's control hands them on, and the
+// system opens no menu for them).
+TEST_P(ContextMenuKeys, OpenTheContextMenuAtTheCaret) {
+    ASSERT_TRUE(startnew());
+    type(run.editor, "one\ntwo\nthree");
+    ASSERT_TRUE(waittext(run.editor, "one\r\ntwo\r\nthree"));
+    switch (GetParam().road) {
+    case MenuRoad::shiftf10:
+        presskey(run.main, VK_F10, {VK_SHIFT});
+        break;
+    case MenuRoad::apps:
+        presskey(run.main, VK_APPS);
+        break;
+    case MenuRoad::message:
+        // What the system sends for the keyboard's menu: no point.
+        PostMessageA(run.editor, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(run.editor), -1);
+        break;
+    }
+    HWND popup = waitpopupmenu();
+    ASSERT_TRUE(popup) << "no context menu";
+    // Below the caret's row, the third: past the top of the editor by more than a row.
+    RECT menu{}, editor{};
+    GetWindowRect(popup, &menu);
+    GetWindowRect(run.editor, &editor);
+    EXPECT_GE(menu.left, editor.left);
+    EXPECT_LT(menu.left, editor.right);
+    EXPECT_GT(menu.top, editor.top + 20);
+    EXPECT_LT(menu.top, editor.bottom);
+    closemenus(run.main);
+    EXPECT_TRUE(waittext(run.editor, "one\r\ntwo\r\nthree"));
+    // The key's release opened nothing else: the next key types.
+    typetext(run.main, L"!");
+    EXPECT_TRUE(waittext(run.editor, "one\r\ntwo\r\nthree!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ContextMenuKeys,
+                         testing::Values(ContextMenuCase{"ShiftF10", MenuRoad::shiftf10},
+                                         ContextMenuCase{"AppsKey", MenuRoad::apps},
+                                         ContextMenuCase{"ContextMenuMessage", MenuRoad::message}),
+                         [](const testing::TestParamInfo<ContextMenuCase>& info) {
                              return info.param.name;
                          });

@@ -158,3 +158,21 @@ TEST_F(ReplaceAllPastTheLimit, SaysSoAndChangesNothing) {
     EXPECT_TRUE(text == editortext(run.editor)) << "the text changed";
     EXPECT_EQ(0, sendto(run.editor, EM_GETMODIFY));
 }
+
+// Regression: a Replace All could join a line past the one the editor lays out in time (a line of
+// 70,000 characters each replaced by two made one of 140,000).
+TEST_F(ReplaceAllPastTheLimit, OfTheLineSaysSoAndChangesNothing) {
+    const std::string text = "short\r\n" + std::string(70000, 'a') + "\r\nshort";
+    ASSERT_TRUE(opennote(Note{text}, "k"));
+    presskey(run.main, 'H', {VK_CONTROL});
+    HWND dialog = waitreplacedialog(run.id());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(driver::setitemtext(dialog, kfindfield, "a"));
+    ASSERT_TRUE(driver::setitemtext(dialog, kreplacefield, "bb"));
+    ASSERT_TRUE(driver::click(dialog, kreplaceall));
+    std::string seen;
+    EXPECT_TRUE(expectbox(run.id(), klinetoolong, IDOK, &seen)) << utf8(seen);
+    settle(run.main);
+    EXPECT_TRUE(text == editortext(editorof(run.main))) << "the text changed";
+    EXPECT_EQ(0, sendto(editorof(run.main), EM_GETMODIFY));
+}

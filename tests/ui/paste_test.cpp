@@ -1,9 +1,11 @@
 // Paste on a running Hushpad: every road (the Edit menu, the context menu, Ctrl+V, Shift+Insert,
 // a WM_PASTE from outside) puts the clipboard's plain text in place of the selection only, as
-// one step of undo; a read-only note takes nothing, and a paste past the text limit is refused.
+// one step of undo; a read-only note takes nothing, a paste past the text limit or one that would
+// make a line past the line limit is refused, and a long paste is undone at once.
 // The clipboard is the wineserver's, shared with the Hushpad under test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,111 @@ TEST_F(Paste, MenuItemFollowsTheClipboardAndTheReadOnlyState) {
         EXPECT_EQ(!c.enabled, grayed(edit, IDM_PASTE));
         closemenus(window.main);
     }
+}
+
+namespace {
+
+const char klinetoolong[] = "文字中有一行超過 131072 個字元，編輯器無法順利顯示，未做任何變更。";
+
+LONG lengthof(HWND editor) {
+    DWORD_PTR n = 0;
+    SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 60000, &n);
+    return static_cast<LONG>(n);
+}
+
+bool waitlength(HWND main, LONG expected) {
+    DWORD begin = GetTickCount();
+    while (lengthof(editorof(main)) != expected) {
+        if (GetTickCount() - begin > 60000) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+struct JoinCase {
+    const char* name;
+    LONG caret;        // where the second paste lands in the line of 100,000 y
+    std::string then;  // what it pastes
+    bool refused;
+};
+
+// 100,000 and 40,000 characters: each line alone is within the limit of 131,072.
+const JoinCase joincases[] = {
+    {"SecondPasteOnOneLineIsRefused", 100000, std::string(100000, 'x'), true},
+    {"TheRestOfTheLineCounts", 0, std::string(40000, 'x'), true},
+    {"ABreakKeepsTheLinesApart", 0, std::string(40000, 'x') + "\r\n", false},
+};
+
+class PasteLineLimit : public UiTestWithParam<JoinCase> {};
+
+}  // namespace
+
+// Regression: the limit held for the lines of one paste, not for the line it landed in, so
+// pasting 100,000 characters eight times made a line of 800,000 (each paste took seconds). The
+// line is pasted first: a note holding it would take Wine's control longer to open than a paste.
+TEST_P(PasteLineLimit, HoldsForTheJoinedLine) {
+    const JoinCase& c = GetParam();
+    ASSERT_TRUE(startnew());
+    setclipboard(std::string(100000, 'y'));
+    presskey(run.main, 'V', {VK_CONTROL});
+    LONG expected = 100000;
+    ASSERT_TRUE(waitlength(run.main, expected)) << "the first paste was not taken";
+    setclipboard(c.then);
+    SendMessageA(editorof(run.main), EM_SETSEL, c.caret, c.caret);
+    presskey(run.main, 'V', {VK_CONTROL});
+    if (c.refused) {
+        std::string seen;
+        EXPECT_TRUE(expectbox(run.id(), klinetoolong, IDOK, &seen)) << utf8(seen);
+        settle(run.main);
+    } else {
+        // A CR LF pair counts two here.
+        expected += static_cast<LONG>(c.then.size());
+        EXPECT_TRUE(waitlength(run.main, expected));
+        EXPECT_TRUE(nobox(run.id()));
+    }
+    EXPECT_EQ(expected, lengthof(editorof(run.main)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasteLineLimit, testing::ValuesIn(joincases),
+                         [](const testing::TestParamInfo<JoinCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Regression: undoing a paste of 1.1 MB froze the window for 28 s under Wine, whose control takes
+// a long span out in time growing with its square. A paste of more than 64 K positions goes into
+// a control of its own, which Undo puts away and Redo brings back as Replace All's are; the
+// times are reported, not checked.
+TEST_F(Paste, ALongPasteIsUndoneAtOnce) {
+    std::string pasted;
+    for (int line = 0; line < 1200; ++line)
+        pasted += "pasted line " + std::to_string(line) + std::string(60, '-') + "\r\n";
+    const std::string before = "before\r\nafter";
+    ASSERT_TRUE(opennote(Note{before}, "long"));
+    HWND first = run.editor;
+    setclipboard(pasted);
+    // At the start of the second line: a line break takes one position.
+    SendMessageA(first, EM_SETSEL, 7, 7);
+    DWORD start = GetTickCount();
+    presskey(run.main, 'V', {VK_CONTROL});
+    const std::string after = "before\r\n" + pasted + "after";
+    ASSERT_TRUE(eventually([&] { return editortext(editorof(run.main)) == after; }));
+    DWORD pastetime = GetTickCount() - start;
+    EXPECT_NE(first, editorof(run.main)) << "the paste went into the control it was made in";
+
+    start = GetTickCount();
+    presskey(run.main, 'Z', {VK_CONTROL});
+    ASSERT_TRUE(eventually([&] { return editortext(editorof(run.main)) == before; }));
+    DWORD undotime = GetTickCount() - start;
+    EXPECT_EQ(first, editorof(run.main));
+    EXPECT_TRUE(eventually([&] { return title(run.main).rfind("*", 0) == 0; }));
+    presskey(run.main, 'Y', {VK_CONTROL});
+    EXPECT_TRUE(eventually([&] { return editortext(editorof(run.main)) == after; }));
+    // The caret follows the pasted text.
+    typetext(run.main, L"Q");
+    EXPECT_TRUE(eventually(
+        [&] { return editortext(editorof(run.main)) == "before\r\n" + pasted + "Qafter"; }));
+    std::printf("[ times    ] paste %lu ms, its undo %lu ms\n",
+                static_cast<unsigned long>(pastetime), static_cast<unsigned long>(undotime));
 }
 
 }  // namespace

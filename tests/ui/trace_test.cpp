@@ -159,6 +159,10 @@ protected:
     static std::string shown() {
         return encode(kmarker, 950) + "\r\n" + encode(ksecondline, 950);
     }
+
+    // One session from the open to the hand-back, each state counted; handedback := whether the
+    // copy could be held and read as it handed back.
+    void onerun(bool& handedback);
 };
 
 // What each state may hold. -1: not promised (see the comments at the table).
@@ -176,19 +180,22 @@ const char* const kneedlenames[] = {"marker UTF-8", "marker CP950",    "marker U
 // The program's own copies of the note in UTF-8 (the sealed text on its way in and out) and in
 // code page 950 are gone in every state. The key stays while the note is open, for the saves;
 // the lock drops it. The passphrase leaves no form once its prompt has ended.
-// The marker in UTF-16 is the editor's text while the note is open; after the lock and at the
-// hand-back what remains is memory the Rich Edit control freed when the program destroyed it,
-// out of the program's reach, so it is written down here as measured under Wine 8 and not
-// checked: 1 open, after typing and after Save; 0 or 1 from run to run locked and at the
-// hand-back. The search's UTF-16 form is the Find dialog's field and the Finder's while it is
-// open (2); the lock wipes both.
+// The marker in UTF-16 is the editor's text while the note is open (not checked there: the
+// control's own blocks and the screen's copies of it come and go). After the lock and at the
+// hand-back it is gone: the blocks the Rich Edit control, the script library and the window
+// library free are wiped as they go. The search's UTF-16 form is the Find dialog's field and the
+// Finder's while it is open (2); the lock wipes both.
 const StateCounts kstates[] = {
-    {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},
-    {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
-    {"after Save", 0, 0, -1, -1, -1, 0, 0, 0, 0},
-    {"locked", 0, 0, -1, 0, 0, 0, 0, 0, 0},
-    {"at the hand-back", 0, 0, -1, 0, 0, 0, 0, 0, 0},
+    {"open", 0, 0, -1, 0, -1, 0, 0, 0, 0},           {"after typing", 0, 0, -1, -1, -1, 0, 0, 0, 0},
+    {"after Save", 0, 0, -1, -1, -1, 0, 0, 0, 0},    {"locked", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"at the hand-back", 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
+
+// What a freed block holds depends on where the heap put it and what came after it, which
+// changes from run to run: each state is counted in this many runs. The hand-back can be missed
+// (the copy may end before its threads are held), so a few runs more may be made for it.
+const int kruns = 8;
+const int kmostruns = 12;
 
 // Counts each needle in the memory of process id and checks the state's row.
 void checkstate(DWORD id, const StateCounts& row) {
@@ -222,8 +229,22 @@ void checkstate(DWORD id, const StateCounts& row) {
 
 // Regression: a keystroke left a whole code page 950 copy of the note (the status bar's scan
 // buffer) that outlived Save, the lock and the window; the passphrase prompt's field and the
-// search stayed in memory after the lock.
+// search stayed in memory after the lock; the editor's freed blocks kept the note in UTF-16
+// after the lock (12 of 12 runs) and at the hand-back (8 of 8).
 TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
+    int locks = 0, handbacks = 0;
+    for (int round = 0; round < kmostruns && (locks < kruns || handbacks < kruns); ++round) {
+        SCOPED_TRACE("run " + std::to_string(round + 1));
+        bool handedback = false;
+        ASSERT_NO_FATAL_FAILURE(onerun(handedback));
+        ++locks;
+        handbacks += handedback;
+    }
+    EXPECT_GE(locks, kruns);
+    EXPECT_GE(handbacks, kruns) << "the hand-back could be read in too few runs";
+}
+
+void Trace::onerun(bool& handedback) {
     setlockseconds(6);
     ASSERT_TRUE(opentyped());
     std::string copypath = imagepath(run);
@@ -267,10 +288,10 @@ TEST_F(Trace, EachStateHoldsOnlyWhatItMust) {
     ASSERT_NE(0u, eraser) << "no hand-back";
     bool held = driver::suspendthreads(run.id(), true);
     driver::suspendthreads(eraser, true);
-    EXPECT_TRUE(held) << "the copy ended before it could be read";
     if (held) {
         checkstate(run.id(), kstates[4]);
         driver::suspendthreads(run.id(), false);
+        handedback = true;
     }
     driver::suspendthreads(eraser, false);
     DWORD code = 1;

@@ -186,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"shiftminus", 100, VK_OEM_MINUS, 90, true},
                       ZoomCase{"shiftadd", 100, VK_ADD, 110, true},
                       ZoomCase{"shiftsubtract", 100, VK_SUBTRACT, 90, true},
+                      // Regression: Ctrl+Shift+0 (0 needs Shift on AZERTY) left the zoom alone.
+                      ZoomCase{"shiftzero", 250, '0', 100, true},
                       ZoomCase{"topmost", 500, VK_ADD, 500},
                       ZoomCase{"least", 10, VK_SUBTRACT, 10}),
     [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
