@@ -1,6 +1,7 @@
 // The carrier road: reading a carrier with its diagnosis, and the verified save.
 #include "carrier.h"
 
+#include <utility>
 #include <vector>
 
 #include "bytes.h"
@@ -32,8 +33,9 @@ void refusal(const std::vector<unsigned char>& data, CarrierInfo& info) {
         info.payload < info.padded ? CarrierDamage::truncated : CarrierDamage::wronglength;
 }
 
-CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::string& tmp,
-                          uint32_t& offset) {
+// Writes head and body as the trailer data behind the program in tmp, and forces tmp to the disk.
+CarrierWrite writetrailer(const unsigned char* head, uint32_t headlength, const unsigned char* body,
+                          uint32_t bodylength, const std::string& tmp, uint32_t& offset) {
     uint32_t programsize;
     {
         file f(tmp.c_str(), FileMode::read);
@@ -47,7 +49,7 @@ CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::str
         // A trailer already in tmp is replaced in place; otherwise the note goes behind the
         // program's last byte.
         offset = trailer.found() ? trailer.offset() : programsize;
-        if (!trailer.write(data)) return CarrierWrite::trailerfailed;
+        if (!trailer.write(head, headlength, body, bodylength)) return CarrierWrite::trailerfailed;
     } catch (const FileEndData::FEDError&) {
         return CarrierWrite::trailerfailed;
     }
@@ -143,7 +145,7 @@ CarrierInfo readcarrier(const std::string& path, SealedNote& note) {
         if (!trailer.read(data)) found.state = CarrierState::unreadable;
     });
     if (info.state != CarrierState::note) return info;
-    if (!note.parse(data)) {
+    if (!note.parse(std::move(data))) {
         info.state = CarrierState::damaged;
         refusal(data, info);
         return info;
@@ -199,10 +201,11 @@ CarrierWrite saveprogram(const ProgramPart& program, const std::string& destinat
 }
 
 CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
-    std::vector<unsigned char> data;
-    note.serialize(data);
+    // Header and payload go out as they lie: a serialized copy would be one more note's worth.
+    const std::vector<unsigned char>& payload = note.payload();
     uint32_t offset = 0;
-    CarrierWrite result = writetrailer(data, tmp, offset);
+    CarrierWrite result = writetrailer(note.header(), SealedNote::headersize, payload.data(),
+                                       static_cast<uint32_t>(payload.size()), tmp, offset);
     if (result == CarrierWrite::ok &&
         !verifytrailer(tmp, offset, [&](const std::vector<unsigned char>& back) {
             return note.checkstored(back);
@@ -213,7 +216,8 @@ CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
 
 CarrierWrite completeverbatim(const std::vector<unsigned char>& data, const std::string& tmp) {
     uint32_t offset = 0;
-    CarrierWrite result = writetrailer(data, tmp, offset);
+    CarrierWrite result =
+        writetrailer(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, tmp, offset);
     if (result == CarrierWrite::ok &&
         !verifytrailer(tmp, offset,
                        [&](const std::vector<unsigned char>& back) { return back == data; }))

@@ -50,6 +50,9 @@ public:
     // Takes header and payload from trailer data. False, with nothing changed, for fewer than
     // 76 bytes, another magic, or a length other than 76 + paddedlength.
     bool parse(const std::vector<unsigned char>& data);
+    // The same, taking data's block for the payload instead of a copy of it; data is left empty
+    // on true and as it was on false.
+    bool parse(std::vector<unsigned char>&& data);
     bool isempty() const;
 
     // Sealing.
@@ -90,9 +93,10 @@ public:
 private:
     // settext under key (32 bytes).
     void seal(const unsigned char* key, const Plaintext& text);
-    // The payload deciphered under the current key and cut to textlength. The header must have
-    // passed the length checks.
-    Plaintext decrypt() const;
+    // text (passed in empty) becomes the payload deciphered under the current key and cut to
+    // textlength; false when it does not give the check value. The header must have passed the
+    // length checks.
+    bool decrypt(Plaintext& text) const;
 
     SealedNoteImpl* impl;
 };
