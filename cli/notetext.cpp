@@ -80,14 +80,22 @@ TextForm inputshape(const Plaintext& input, InputShape& shape, uint32_t& badoffs
             ++i;
             continue;
         }
-        // Three bytes, as every CJK character: checked here without the general decoder (no
-        // overlong form, no surrogate).
-        if ((text[i] & 0xF0) == 0xE0 && size - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
-            (text[i + 2] & 0xC0) == 0x80 && (text[i] != 0xE0 || text[i + 1] >= 0xA0) &&
-            (text[i] != 0xED || text[i + 1] < 0xA0)) {
-            ++characters;
-            i += 3;
-            continue;
+        // Three bytes, as every CJK character, and such characters come in runs: the whole run
+        // is checked here without the general decoder, the three bytes of each as one word
+        // (lead 1110xxxx, two continuation bytes, no overlong form behind E0, no surrogate behind
+        // ED).
+        if ((text[i] & 0xF0) == 0xE0) {
+            uint32_t j = i, run = 0;
+            for (; size - j >= 3; j += 3, ++run) {
+                uint32_t w = text[j] | uint32_t{text[j + 1]} << 8 | uint32_t{text[j + 2]} << 16;
+                uint32_t form = w & 0x200F;
+                if ((w & 0xC0C0F0) != 0x8080E0 || form == 0 || form == 0x200D) break;
+            }
+            if (run != 0) {
+                characters += run;
+                i = j;
+                continue;
+            }
         }
         uint32_t start = i;
         if (!nextcodepoint(text, size, i, codepoint)) {

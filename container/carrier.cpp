@@ -1,6 +1,7 @@
 // The carrier road: reading a carrier with its diagnosis, and the verified save.
 #include "carrier.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,48 @@ bool verifytrailer(const std::string& tmp, uint32_t offset, Sound sound) {
         FileEndData trailer(tmp, true);
         std::vector<unsigned char> back;
         return trailer.found() && trailer.offset() == offset && trailer.read(back) && sound(back);
+    } catch (const FileEndData::FEDError&) {
+        return false;
+    }
+}
+
+// A trailer read back from its file a block at a time, as SealedNote::checkstored takes it.
+struct TrailerPieces {
+    file& from;
+    uint32_t left;
+    std::vector<unsigned char> block;
+    uint32_t at = 0;
+    uint32_t filled = 0;
+};
+
+const unsigned char* nexttrailerpiece(void* context, uint32_t n) {
+    TrailerPieces& pieces = *static_cast<TrailerPieces*>(context);
+    uint32_t rest = pieces.filled - pieces.at;
+    if (rest < n) {
+        if (rest != 0) std::memmove(pieces.block.data(), pieces.block.data() + pieces.at, rest);
+        uint32_t room = static_cast<uint32_t>(pieces.block.size()) - rest;
+        uint32_t want = room < pieces.left ? room : pieces.left;
+        if (rest + want < n) return nullptr;
+        if (want != 0 && !pieces.from.read(pieces.block.data() + rest, want)) return nullptr;
+        pieces.left -= want;
+        pieces.at = 0;
+        pieces.filled = rest + want;
+    }
+    const unsigned char* piece = pieces.block.data() + pieces.at;
+    pieces.at += n;
+    return piece;
+}
+
+// verifytrailer for a note: the trailer's bytes as read back from the disk pass
+// note.checkstored a block at a time, without a second copy of the whole note in memory.
+bool verifynote(const std::string& tmp, uint32_t offset, const SealedNote& note) {
+    try {
+        FileEndData trailer(tmp, true);
+        if (!trailer.found() || trailer.offset() != offset) return false;
+        file f(tmp.c_str(), FileMode::read);
+        if (!f.seek(static_cast<int32_t>(offset))) return false;
+        TrailerPieces pieces{f, trailer.length(), std::vector<unsigned char>(65536)};
+        return note.checkstored(trailer.length(), {nexttrailerpiece, &pieces});
     } catch (const FileEndData::FEDError&) {
         return false;
     }
@@ -206,10 +249,7 @@ CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
     uint32_t offset = 0;
     CarrierWrite result = writetrailer(note.header(), SealedNote::headersize, payload.data(),
                                        static_cast<uint32_t>(payload.size()), tmp, offset);
-    if (result == CarrierWrite::ok &&
-        !verifytrailer(tmp, offset, [&](const std::vector<unsigned char>& back) {
-            return note.checkstored(back);
-        }))
+    if (result == CarrierWrite::ok && !verifynote(tmp, offset, note))
         result = CarrierWrite::verifyfailed;
     return result;
 }

@@ -42,13 +42,21 @@ void randomfill(uint32_t count, unsigned char* destination) {
 }
 
 // How much clear text the key checks hold at a time: small enough to stay in the cache.
-constexpr uint32_t checkpiece = 4096;
+constexpr uint32_t checkpiece = SealedNote::storedpiece;
 
-// Whether payload (paddedlength bytes, which header's lengths say are usable) deciphers under
-// key to the check value in header; with expected, the payload must also equal it, compared in
-// the same pass.
+// Bytes that lie together in memory, as a source.
+const unsigned char* frommemory(void* context, uint32_t n) {
+    const unsigned char*& at = *static_cast<const unsigned char**>(context);
+    const unsigned char* piece = at;
+    at += n;
+    return piece;
+}
+
+// Whether the payload (paddedlength bytes from source, which header's lengths say are usable)
+// deciphers under key to the check value in header; with expected, the payload must also equal
+// it, compared in the same pass.
 bool payloadopens(const unsigned char* key, const unsigned char* header,
-                  const unsigned char* payload, const unsigned char* expected) {
+                  const SealedNote::StoredSource& source, const unsigned char* expected) {
     uint32_t padded = dec32le(header + offpaddedlength);
     uint32_t textleft = dec32le(header + offtextlength);
     unsigned char chain[16];
@@ -63,8 +71,12 @@ bool payloadopens(const unsigned char* key, const unsigned char* header,
     bool same = true;
     for (uint32_t at = 0; at < padded && same; at += checkpiece) {
         uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
-        if (expected && std::memcmp(payload + at, expected + at, n) != 0) same = false;
-        cbcdecrypt(payload + at, piece.data(), static_cast<int>(n), chain, schedule);
+        const unsigned char* payload = source.next(source.context, n);
+        if (!payload || (expected && std::memcmp(payload, expected + at, n) != 0)) {
+            same = false;
+            break;
+        }
+        cbcdecrypt(payload, piece.data(), static_cast<int>(n), chain, schedule);
         uint32_t text = textleft < n ? textleft : n;
         context.update(piece.data(), text);
         textleft -= text;
@@ -224,19 +236,33 @@ bool SealedNote::haskey() const {
 
 bool SealedNote::checkkey() const {
     if (!impl->haskey || !impl->lengthsusable()) return false;
-    return payloadopens(impl->key, impl->header, impl->payload.data(), nullptr);
+    const unsigned char* at = impl->payload.data();
+    return payloadopens(impl->key, impl->header, {frommemory, &at}, nullptr);
 }
 
 bool SealedNote::checkstored(const std::vector<unsigned char>& data) const {
-    if (data.size() != headersize + impl->payload.size()) return false;
-    if (std::memcmp(data.data(), impl->header, headersize) != 0) return false;
+    if (data.size() > UINT32_MAX) return false;
+    const unsigned char* at = data.data();
+    return checkstored(static_cast<uint32_t>(data.size()), {frommemory, &at});
+}
+
+bool SealedNote::checkstored(uint32_t length, const StoredSource& source) const {
+    if (length != headersize + impl->payload.size()) return false;
+    const unsigned char* header = source.next(source.context, headersize);
+    if (!header || std::memcmp(header, impl->header, headersize) != 0) return false;
     if (impl->payload.empty()) return true;
     if (!impl->haskey || !impl->lengthsusable()) return false;
-    if (impl->verified)
-        return std::memcmp(data.data() + headersize, impl->payload.data(), impl->payload.size()) ==
-               0;
+    const uint32_t padded = static_cast<uint32_t>(impl->payload.size());
+    if (impl->verified) {
+        for (uint32_t at = 0; at < padded; at += checkpiece) {
+            uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
+            const unsigned char* piece = source.next(source.context, n);
+            if (!piece || std::memcmp(piece, impl->payload.data() + at, n) != 0) return false;
+        }
+        return true;
+    }
     // The header read back is the one in memory; the payload deciphered is the one read back.
-    return payloadopens(impl->key, data.data(), data.data() + headersize, impl->payload.data());
+    return payloadopens(impl->key, impl->header, source, impl->payload.data());
 }
 
 bool SealedNote::gettext(Plaintext& out) const {
