@@ -69,8 +69,11 @@ std::string passphraseprompt(const std::string& path) {
 }
 
 // Asks for the passphrase of a loaded note and checks its forms in turn, one key and one check
-// each; on true the note holds the key of the form that opened it. False after reporting.
-bool unlock(const Options& options, const std::string& path, SealedNote& note, int& code) {
+// each; on true the note holds the key of the form that opened it. With text, the check is the
+// opening itself and text takes the note's text: one decipherment instead of a check and then an
+// opening. False after reporting.
+bool unlock(const Options& options, const std::string& path, SealedNote& note, int& code,
+            Plaintext* text = nullptr) {
     PassphraseSource source(options.passphrasefd, options.codepage, options.codepagenamed);
     PassphraseForms forms;
     std::string error;
@@ -80,7 +83,7 @@ bool unlock(const Options& options, const std::string& path, SealedNote& note, i
     }
     for (int i = 0; i < forms.count(); ++i) {
         note.setkey(forms[i]);
-        if (note.checkkey()) return true;
+        if (text ? note.gettext(*text) : note.checkkey()) return true;
     }
     code = fail("invalid passphrase", exitbadpassphrase);
     return false;
@@ -218,11 +221,16 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
             code = fail(options.input + ": cannot be opened");
             return false;
         }
-        // A file's size is known: one block for it saves the copies of growing one.
+        // A file's size is known: one block for it saves the copies of growing one, with room for
+        // the CR of every line break in lines of eight bytes and more, so that the note is made
+        // in the same block.
         bool found;
         uint64_t size, written;
-        if (filestatus(options.input, found, size, written) && found)
-            input.reserve(static_cast<uint32_t>(size < inputlimit ? size + 1 : inputlimit + 1));
+        if (filestatus(options.input, found, size, written) && found) {
+            uint64_t room = size < inputlimit ? size + 1 : inputlimit + 1;
+            room += room / 8 + 64;
+            input.reserve(static_cast<uint32_t>(room < 0xFFFFFFFFu ? room : 0xFFFFFFFFu));
+        }
         read = readall(fd, input, inputlimit);
         closedescriptor(fd);
     }
@@ -237,8 +245,9 @@ bool readnotetext(const Options& options, Plaintext& note, int& code) {
         return false;
     }
     uint32_t bad = 0;
-    switch (notefrominput(input, note, bad)) {
+    switch (intonote(input, bad)) {
     case TextForm::ok:
+        note.swap(input);
         return true;
     case TextForm::empty:
         // Hushpad refuses to save an empty document as well.
@@ -299,16 +308,12 @@ int runread(const Options& options) {
     Plaintext text;
     // An empty note keeps no check value, so no passphrase could be told right or wrong; it
     // holds nothing to protect either, so its empty text is given without asking.
-    if (!note.isempty()) {
-        if (!unlock(options, path, note, code)) return code;
-        if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
-    }
-    Plaintext output;
-#ifdef _WIN32
-    notetooutput(text, false, output);
-#else
-    notetooutput(text, true, output);
+    if (!note.isempty() && !unlock(options, path, note, code, &text)) return code;
+#ifndef _WIN32
+    // In place: the text only shrinks, and a second copy of it would be one more to wipe.
+    unixlinebreaks(text);
 #endif
+    Plaintext& output = text;
     if (options.output.empty())
         return writeall(1, output.data(), output.size())
                    ? exitok
@@ -415,9 +420,8 @@ int runpasswd(const Options& options) {
     if (!loadnote(target, note, info, code)) return code;
     if (note.isempty())
         return fail(path + " holds an empty note: there is nothing to encrypt anew");
-    if (!unlock(options, path, note, code)) return code;
     Plaintext text;
-    if (!note.gettext(text)) return fail("invalid passphrase", exitbadpassphrase);
+    if (!unlock(options, path, note, code, &text)) return code;
     if (!setnewkey(options, note, code)) return code;
     note.settext(text);
     return writecarrier(note, target, info.offset, target, target, path, before);

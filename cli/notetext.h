@@ -23,7 +23,12 @@ enum class TextForm { ok, notutf8, empty, toolong };
 // but the mark was there; toolong: more than notelimit characters (notelimit.h: the program's
 // editor would cut it). note must not be input; it is left as it was unless the result is ok.
 TextForm notefrominput(const Plaintext& input, Plaintext& note, uint32_t& badoffset);
+// notefrominput with text itself becoming the note: within its own block when that has room for
+// the added bytes, so that a text read with room to spare is never copied whole.
+TextForm intonote(Plaintext& text, uint32_t& badoffset);
 
 // The note text for output into out (not note itself): unchanged, or with each CR LF as LF
 // where the platform ends lines that way.
 void notetooutput(const Plaintext& note, bool unixlines, Plaintext& out);
+// notetooutput's unixlines form within text itself: each CR LF becomes LF.
+void unixlinebreaks(Plaintext& text);

@@ -1,6 +1,8 @@
 // The carrier road: reading a carrier with its diagnosis, and the verified save.
 #include "carrier.h"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bytes.h"
@@ -32,8 +34,9 @@ void refusal(const std::vector<unsigned char>& data, CarrierInfo& info) {
         info.payload < info.padded ? CarrierDamage::truncated : CarrierDamage::wronglength;
 }
 
-CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::string& tmp,
-                          uint32_t& offset) {
+// Writes head and body as the trailer data behind the program in tmp, and forces tmp to the disk.
+CarrierWrite writetrailer(const unsigned char* head, uint32_t headlength, const unsigned char* body,
+                          uint32_t bodylength, const std::string& tmp, uint32_t& offset) {
     uint32_t programsize;
     {
         file f(tmp.c_str(), FileMode::read);
@@ -47,7 +50,7 @@ CarrierWrite writetrailer(const std::vector<unsigned char>& data, const std::str
         // A trailer already in tmp is replaced in place; otherwise the note goes behind the
         // program's last byte.
         offset = trailer.found() ? trailer.offset() : programsize;
-        if (!trailer.write(data)) return CarrierWrite::trailerfailed;
+        if (!trailer.write(head, headlength, body, bodylength)) return CarrierWrite::trailerfailed;
     } catch (const FileEndData::FEDError&) {
         return CarrierWrite::trailerfailed;
     }
@@ -64,6 +67,48 @@ bool verifytrailer(const std::string& tmp, uint32_t offset, Sound sound) {
         FileEndData trailer(tmp, true);
         std::vector<unsigned char> back;
         return trailer.found() && trailer.offset() == offset && trailer.read(back) && sound(back);
+    } catch (const FileEndData::FEDError&) {
+        return false;
+    }
+}
+
+// A trailer read back from its file a block at a time, as SealedNote::checkstored takes it.
+struct TrailerPieces {
+    file& from;
+    uint32_t left;
+    std::vector<unsigned char> block;
+    uint32_t at = 0;
+    uint32_t filled = 0;
+};
+
+const unsigned char* nexttrailerpiece(void* context, uint32_t n) {
+    TrailerPieces& pieces = *static_cast<TrailerPieces*>(context);
+    uint32_t rest = pieces.filled - pieces.at;
+    if (rest < n) {
+        if (rest != 0) std::memmove(pieces.block.data(), pieces.block.data() + pieces.at, rest);
+        uint32_t room = static_cast<uint32_t>(pieces.block.size()) - rest;
+        uint32_t want = room < pieces.left ? room : pieces.left;
+        if (rest + want < n) return nullptr;
+        if (want != 0 && !pieces.from.read(pieces.block.data() + rest, want)) return nullptr;
+        pieces.left -= want;
+        pieces.at = 0;
+        pieces.filled = rest + want;
+    }
+    const unsigned char* piece = pieces.block.data() + pieces.at;
+    pieces.at += n;
+    return piece;
+}
+
+// verifytrailer for a note: the trailer's bytes as read back from the disk pass
+// note.checkstored a block at a time, without a second copy of the whole note in memory.
+bool verifynote(const std::string& tmp, uint32_t offset, const SealedNote& note) {
+    try {
+        FileEndData trailer(tmp, true);
+        if (!trailer.found() || trailer.offset() != offset) return false;
+        file f(tmp.c_str(), FileMode::read);
+        if (!f.seek(static_cast<int32_t>(offset))) return false;
+        TrailerPieces pieces{f, trailer.length(), std::vector<unsigned char>(65536)};
+        return note.checkstored(trailer.length(), {nexttrailerpiece, &pieces});
     } catch (const FileEndData::FEDError&) {
         return false;
     }
@@ -143,7 +188,7 @@ CarrierInfo readcarrier(const std::string& path, SealedNote& note) {
         if (!trailer.read(data)) found.state = CarrierState::unreadable;
     });
     if (info.state != CarrierState::note) return info;
-    if (!note.parse(data)) {
+    if (!note.parse(std::move(data))) {
         info.state = CarrierState::damaged;
         refusal(data, info);
         return info;
@@ -199,21 +244,20 @@ CarrierWrite saveprogram(const ProgramPart& program, const std::string& destinat
 }
 
 CarrierWrite completecarrier(const SealedNote& note, const std::string& tmp) {
-    std::vector<unsigned char> data;
-    note.serialize(data);
+    // Header and payload go out as they lie: a serialized copy would be one more note's worth.
+    const std::vector<unsigned char>& payload = note.payload();
     uint32_t offset = 0;
-    CarrierWrite result = writetrailer(data, tmp, offset);
-    if (result == CarrierWrite::ok &&
-        !verifytrailer(tmp, offset, [&](const std::vector<unsigned char>& back) {
-            return note.checkstored(back);
-        }))
+    CarrierWrite result = writetrailer(note.header(), SealedNote::headersize, payload.data(),
+                                       static_cast<uint32_t>(payload.size()), tmp, offset);
+    if (result == CarrierWrite::ok && !verifynote(tmp, offset, note))
         result = CarrierWrite::verifyfailed;
     return result;
 }
 
 CarrierWrite completeverbatim(const std::vector<unsigned char>& data, const std::string& tmp) {
     uint32_t offset = 0;
-    CarrierWrite result = writetrailer(data, tmp, offset);
+    CarrierWrite result =
+        writetrailer(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, tmp, offset);
     if (result == CarrierWrite::ok &&
         !verifytrailer(tmp, offset,
                        [&](const std::vector<unsigned char>& back) { return back == data; }))

@@ -74,17 +74,25 @@ bool FileEndData::read(std::vector<unsigned char>& out) {
 }
 
 bool FileEndData::write(const std::vector<unsigned char>& data) {
+    return write(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0);
+}
+
+bool FileEndData::write(const unsigned char* head, uint32_t headlength, const unsigned char* body,
+                        uint32_t bodylength) {
     if (impl->readonly) return false;
+    if (bodylength > UINT32_MAX - headlength) return false;
+    const uint32_t length = headlength + bodylength;
     unsigned char end[endheadersize];
     enc32le(end, FileEndData::endmarker);
-    enc32le(end + 4, static_cast<uint32_t>(data.size()));
+    enc32le(end + 4, length);
     file f(impl->path.c_str(), FileMode::update);
     if (!impl->found) impl->offset = f.size();
     // A failed seek would leave the position at 0 and put the trailer over the program itself.
     if (impl->offset > INT32_MAX || !f.seek(static_cast<int32_t>(impl->offset))) return false;
-    if (!data.empty() && !f.write(data.data(), static_cast<uint32_t>(data.size()))) return false;
+    if (headlength != 0 && !f.write(head, headlength)) return false;
+    if (bodylength != 0 && !f.write(body, bodylength)) return false;
     if (!f.write(end, endheadersize)) return false;
-    impl->length = static_cast<uint32_t>(data.size());
+    impl->length = length;
     impl->found = true;
     return f.truncate();
 }

@@ -44,6 +44,10 @@ public:
     // Replaces the trailer (or appends one behind the last byte), ends the file with a new end
     // header and truncates behind it. The file must not have changed since construction.
     bool write(const std::vector<unsigned char>& data);
+    // The same with the trailer data given as two pieces, head then body, which need not be
+    // together in memory (a note's header and its payload).
+    bool write(const unsigned char* head, uint32_t headlength, const unsigned char* body,
+               uint32_t bodylength);
 
 private:
     FileEndDataImpl* impl;

@@ -103,7 +103,7 @@ Plaintext::Plaintext(const Plaintext& other) : id(handlecount++), impl(newbody()
 }
 
 Plaintext::~Plaintext() {
-    clear();
+    // dropblock wipes the whole block, the used bytes with it.
     dropblock(impl);
     delete impl;
 }

@@ -41,23 +41,22 @@ void randomfill(uint32_t count, unsigned char* destination) {
     }
 }
 
-// The check value: SHA-256 of the text followed by the IV.
-void notedigest(const Plaintext& text, const unsigned char iv[16], unsigned char out[32]) {
-    Sha256 context;
-    context.init();
-    context.update(text.data(), text.size());
-    context.update(iv, 16);
-    context.finish(out);
+// How much clear text the key checks hold at a time: small enough to stay in the cache.
+constexpr uint32_t checkpiece = SealedNote::storedpiece;
+
+// Bytes that lie together in memory, as a source.
+const unsigned char* frommemory(void* context, uint32_t n) {
+    const unsigned char*& at = *static_cast<const unsigned char**>(context);
+    const unsigned char* piece = at;
+    at += n;
+    return piece;
 }
 
-// How much clear text the key checks hold at a time: small enough to stay in the cache.
-constexpr uint32_t checkpiece = 4096;
-
-// Whether payload (paddedlength bytes, which header's lengths say are usable) deciphers under
-// key to the check value in header; with expected, the payload must also equal it, compared in
-// the same pass.
+// Whether the payload (paddedlength bytes from source, which header's lengths say are usable)
+// deciphers under key to the check value in header; with expected, the payload must also equal
+// it, compared in the same pass.
 bool payloadopens(const unsigned char* key, const unsigned char* header,
-                  const unsigned char* payload, const unsigned char* expected) {
+                  const SealedNote::StoredSource& source, const unsigned char* expected) {
     uint32_t padded = dec32le(header + offpaddedlength);
     uint32_t textleft = dec32le(header + offtextlength);
     unsigned char chain[16];
@@ -72,8 +71,12 @@ bool payloadopens(const unsigned char* key, const unsigned char* header,
     bool same = true;
     for (uint32_t at = 0; at < padded && same; at += checkpiece) {
         uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
-        if (expected && std::memcmp(payload + at, expected + at, n) != 0) same = false;
-        cbcdecrypt(payload + at, piece.data(), static_cast<int>(n), chain, schedule);
+        const unsigned char* payload = source.next(source.context, n);
+        if (!payload || (expected && std::memcmp(payload, expected + at, n) != 0)) {
+            same = false;
+            break;
+        }
+        cbcdecrypt(payload, piece.data(), static_cast<int>(n), chain, schedule);
         uint32_t text = textleft < n ? textleft : n;
         context.update(piece.data(), text);
         textleft -= text;
@@ -196,6 +199,21 @@ bool SealedNote::parse(const std::vector<unsigned char>& data) {
     return true;
 }
 
+bool SealedNote::parse(std::vector<unsigned char>&& data) {
+    if (data.size() < headersize) return false;
+    if (std::memcmp(data.data(), magic, sizeof magic) != 0) return false;
+    uint64_t padded = dec32le(data.data() + offpaddedlength);
+    if (data.size() != headersize + padded) return false;
+    std::memcpy(impl->header, data.data(), headersize);
+    // The payload moves down over the header within its block: no second block, and nothing
+    // here can fail.
+    data.erase(data.begin(), data.begin() + headersize);
+    impl->payload.swap(data);
+    std::vector<unsigned char>().swap(data);
+    impl->verified = false;
+    return true;
+}
+
 bool SealedNote::isempty() const {
     return impl->payload.empty();
 }
@@ -218,19 +236,33 @@ bool SealedNote::haskey() const {
 
 bool SealedNote::checkkey() const {
     if (!impl->haskey || !impl->lengthsusable()) return false;
-    return payloadopens(impl->key, impl->header, impl->payload.data(), nullptr);
+    const unsigned char* at = impl->payload.data();
+    return payloadopens(impl->key, impl->header, {frommemory, &at}, nullptr);
 }
 
 bool SealedNote::checkstored(const std::vector<unsigned char>& data) const {
-    if (data.size() != headersize + impl->payload.size()) return false;
-    if (std::memcmp(data.data(), impl->header, headersize) != 0) return false;
+    if (data.size() > UINT32_MAX) return false;
+    const unsigned char* at = data.data();
+    return checkstored(static_cast<uint32_t>(data.size()), {frommemory, &at});
+}
+
+bool SealedNote::checkstored(uint32_t length, const StoredSource& source) const {
+    if (length != headersize + impl->payload.size()) return false;
+    const unsigned char* header = source.next(source.context, headersize);
+    if (!header || std::memcmp(header, impl->header, headersize) != 0) return false;
     if (impl->payload.empty()) return true;
     if (!impl->haskey || !impl->lengthsusable()) return false;
-    if (impl->verified)
-        return std::memcmp(data.data() + headersize, impl->payload.data(), impl->payload.size()) ==
-               0;
+    const uint32_t padded = static_cast<uint32_t>(impl->payload.size());
+    if (impl->verified) {
+        for (uint32_t at = 0; at < padded; at += checkpiece) {
+            uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
+            const unsigned char* piece = source.next(source.context, n);
+            if (!piece || std::memcmp(piece, impl->payload.data() + at, n) != 0) return false;
+        }
+        return true;
+    }
     // The header read back is the one in memory; the payload deciphered is the one read back.
-    return payloadopens(impl->key, data.data(), data.data() + headersize, impl->payload.data());
+    return payloadopens(impl->key, impl->header, source, impl->payload.data());
 }
 
 bool SealedNote::gettext(Plaintext& out) const {
@@ -239,10 +271,8 @@ bool SealedNote::gettext(Plaintext& out) const {
         return true;
     }
     if (!impl->lengthsusable()) return false;
-    Plaintext text = decrypt();
-    unsigned char digest[32];
-    notedigest(text, impl->header + offiv, digest);
-    if (std::memcmp(digest, impl->header + offdigest, sizeof digest) != 0) return false;
+    Plaintext text;
+    if (!decrypt(text)) return false;
     // out's former contents end up in text and are wiped with it.
     out.swap(text);
     return true;
@@ -284,12 +314,10 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
     // Everything that allocates comes first, into locals: a half-sealed note (new lengths over
     // the old payload) would never open again.
     std::vector<unsigned char> payload(padded);
-    // Text and padding go through one wiping buffer; the padding is zeros, which no reader checks.
-    Plaintext block(padded);
-    block.append(text.data(), textlength);
-    block.resize(padded);
-    std::memset(block.data() + textlength, 0, padded - textlength);
-
+    // The cipher reads the text where it lies; only the last piece, which the zero padding
+    // completes (no reader checks it), goes through a wiping buffer of its own.
+    Plaintext last(checkpiece);
+    last.resize(checkpiece);
     Plaintext piece(checkpiece);
     piece.resize(checkpiece);
 
@@ -303,20 +331,32 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
     AesSchedule schedule, inverse;
     schedule.setencrypt(key);
     inverse.setdecrypt(key);
+    Sha256 context;
+    context.init();
     // Each piece is deciphered again while it is still in the cache and compared with the text
     // itself: this is the save's proof that the payload opens under the key, at the cost of one
-    // decipherment instead of a second decipherment and digest over the whole note later.
+    // decipherment instead of a second decipherment and digest over the whole note later. The
+    // check value takes the same piece while it is there.
     bool verified = true;
     for (uint32_t at = 0; at < padded; at += checkpiece) {
-        int n = static_cast<int>(padded - at < checkpiece ? padded - at : checkpiece);
-        cbcencrypt(block.data() + at, payload.data() + at, n, chain, schedule);
-        cbcdecrypt(payload.data() + at, piece.data(), n, back, inverse);
-        if (std::memcmp(piece.data(), block.data() + at, n) != 0) verified = false;
+        uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
+        uint32_t used = textlength - at < n ? textlength - at : n;
+        const unsigned char* from = text.data() + at;
+        if (used < n) {
+            std::memcpy(last.data(), from, used);
+            std::memset(last.data() + used, 0, n - used);
+            from = last.data();
+        }
+        cbcencrypt(from, payload.data() + at, static_cast<int>(n), chain, schedule);
+        cbcdecrypt(payload.data() + at, piece.data(), static_cast<int>(n), back, inverse);
+        if (std::memcmp(piece.data(), from, n) != 0) verified = false;
+        context.update(text.data() + at, used);
     }
     securewipe(chain, sizeof chain);
     securewipe(back, sizeof back);
+    context.update(iv, 16);
     unsigned char digest[32];
-    notedigest(text, iv, digest);
+    context.finish(digest);
 
     // From here on nothing can fail.
     impl->setfield(offtextlength, textlength);
@@ -327,18 +367,33 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
     impl->verified = verified;
 }
 
-Plaintext SealedNote::decrypt() const {
+bool SealedNote::decrypt(Plaintext& text) const {
     uint32_t padded = impl->field(offpaddedlength);
+    uint32_t textleft = impl->field(offtextlength);
     unsigned char chain[16];
     std::memcpy(chain, impl->header + offiv, sizeof chain);
-    Plaintext text(padded);
+    text.reserve(padded);
     text.resize(padded);
     aesbuildtables();
     AesSchedule schedule;
     schedule.setdecrypt(impl->key);
-    cbcdecrypt(impl->payload.data(), text.data(), static_cast<int>(padded), chain, schedule);
+    // The check value takes each piece while it is still in the cache.
+    Sha256 context;
+    context.init();
+    for (uint32_t at = 0; at < padded; at += checkpiece) {
+        uint32_t n = padded - at < checkpiece ? padded - at : checkpiece;
+        cbcdecrypt(impl->payload.data() + at, text.data() + at, static_cast<int>(n), chain,
+                   schedule);
+        uint32_t used = textleft < n ? textleft : n;
+        context.update(text.data() + at, used);
+        textleft -= used;
+    }
     securewipe(chain, sizeof chain);
+    context.update(impl->header + offiv, 16);
+    unsigned char digest[32];
+    context.finish(digest);
+    if (std::memcmp(digest, impl->header + offdigest, sizeof digest) != 0) return false;
     // The shrink wipes the deciphered padding.
     text.resize(impl->field(offtextlength));
-    return text;
+    return true;
 }

@@ -50,6 +50,9 @@ public:
     // Takes header and payload from trailer data. False, with nothing changed, for fewer than
     // 76 bytes, another magic, or a length other than 76 + paddedlength.
     bool parse(const std::vector<unsigned char>& data);
+    // The same, taking data's block for the payload instead of a copy of it; data is left empty
+    // on true and as it was on false.
+    bool parse(std::vector<unsigned char>&& data);
     bool isempty() const;
 
     // Sealing.
@@ -68,6 +71,16 @@ public:
     // key needs the comparison only; any other (parsed, or a key set since) is deciphered from
     // data in the same pass, a few blocks at a time, and must give the check value.
     bool checkstored(const std::vector<unsigned char>& data) const;
+    // Trailer data as read back, in order: next gives the next n bytes (at most storedpiece, and
+    // valid until the next call), or null when they cannot be had.
+    static constexpr uint32_t storedpiece = 4096;
+    struct StoredSource {
+        const unsigned char* (*next)(void* context, uint32_t n);
+        void* context;
+    };
+    // checkstored for trailer data of length bytes taken from source a piece at a time, so that
+    // no second copy of the whole note is held.
+    bool checkstored(uint32_t length, const StoredSource& source) const;
     // Empty payload: out cleared, true. Otherwise out takes the text when the check value
     // matches (its former contents are wiped); on a mismatch, or lengths checkkey refuses, out
     // keeps what it held and the result is false. Does not look at haskey.
@@ -90,9 +103,10 @@ public:
 private:
     // settext under key (32 bytes).
     void seal(const unsigned char* key, const Plaintext& text);
-    // The payload deciphered under the current key and cut to textlength. The header must have
-    // passed the length checks.
-    Plaintext decrypt() const;
+    // text (passed in empty) becomes the payload deciphered under the current key and cut to
+    // textlength; false when it does not give the check value. The header must have passed the
+    // length checks.
+    bool decrypt(Plaintext& text) const;
 
     SealedNoteImpl* impl;
 };

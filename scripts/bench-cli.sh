@@ -3,10 +3,13 @@
 # bytes, and prints each as a ratio of OpenSSL's time: the tool's own work (line breaks, UTF-8
 # checks, the carrier's save road) on top of the cipher. Natively, built like the shipped
 # program (Release, no PIE); each figure the median of HUSHPAD_BENCH_REPETITIONS runs (default 5).
+# The files live in HUSHPAD_BENCH_DIR (default build/bench-cli/data, on the disk): both sides write
+# there, and only the tool forces its files to the disk (fsync) before it renames them into place,
+# so a tmpfs there (/dev/shm) shows the ratios without the cost of the durable flush.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/bench-cli"
-work="$build/data"
+work="${HUSHPAD_BENCH_DIR:-$build/data}"
 repetitions="${HUSHPAD_BENCH_REPETITIONS:-5}"
 
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \

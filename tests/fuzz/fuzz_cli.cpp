@@ -96,6 +96,14 @@ void notetext(const uint8_t* data, size_t size) {
         return;
     }
     require(note.size() > 0 && editorform(note));
+    // Made within the input's own block, or in a new one when it has no room, the note is the
+    // same.
+    for (uint32_t room : {0u, size > 16 ? static_cast<uint32_t>(size) / 2 : 0u}) {
+        Plaintext inplace(static_cast<uint32_t>(size) + room);
+        inplace.append(input.data(), input.size());
+        require(intonote(inplace, bad) == TextForm::ok);
+        require(Plaintext::equals(inplace, note));
+    }
     // A second mark is text, which a second import would take for the mark.
     if (marked(note)) return;
     // Stored once, the text is stored the same again; given out and read back, it is unchanged.
@@ -105,6 +113,11 @@ void notetext(const uint8_t* data, size_t size) {
     for (bool unixlines : {false, true}) {
         Plaintext out, back;
         notetooutput(note, unixlines, out);
+        if (unixlines) {
+            Plaintext inplace(note);
+            unixlinebreaks(inplace);
+            require(Plaintext::equals(inplace, out));
+        }
         require(notefrominput(out, back, bad) == TextForm::ok);
         require(Plaintext::equals(back, note));
     }
