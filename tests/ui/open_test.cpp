@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "../common/pechecksum.h"
 #include "uitest.h"
 #include "../../ui/resource.h"
 #include "version.h"
@@ -35,17 +36,6 @@ uint32_t u32at(const std::string& b, size_t at) {
 void putu32at(std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// Whether the PE checksum can tell that bytes were zeroed: its 16-bit words are added with the
-// carry folded back, so words that add up to a multiple of 0xFFFF (the four 0xFFFF words that
-// are all of Hushpad.exe's .tls, say) sum to the same whether they are there or zero.
-bool checksumtells(const std::string& bytes) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (bytes.size() % 2) sum += static_cast<unsigned char>(bytes.back());
-    return sum % 0xFFFF != 0;
 }
 
 // A carrier of exe whose trailer data has the little-endian word value at offset at (of the
