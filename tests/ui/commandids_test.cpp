@@ -97,6 +97,7 @@ const Accelerator accelerators[] = {
     {FCONTROL, VK_SUBTRACT, 40083},
     {FCONTROL | FSHIFT, VK_SUBTRACT, 40083},
     {FCONTROL, '0', 40084},
+    {FCONTROL | FSHIFT, '0', 40084},  // where 0 needs Shift (AZERTY)
     {FCONTROL, VK_NUMPAD0, 40084},
 };
 
