@@ -106,13 +106,20 @@ bool longsavenamefits(const std::string& folder);
 // Whether name (no folder part) is one freesavetempname may give in folder.
 bool issavetempname(const std::string& folder, const std::string& name);
 
-// ---- Debugger line, wiping, random bytes, SSE state (win32/, posix/platform.cpp) ----
+// ---- Debugger line, wiping, random bytes, SSE state, large blocks (win32/, posix/ and wasm/
+// platform.cpp) ----
 
 // One line to the debugger output (OutputDebugStringA on Windows, stderr natively on request).
 void debugline(const char* text);
 
 // Overwrites n bytes with zeros; never elided as a dead store.
 void securewipe(void* p, size_t n);
+
+// Asks the system to back the n bytes at p, a block not yet written, with large pages where it
+// can: a note-sized block then costs a few hundred page faults on its first touch instead of
+// thousands. Only a hint (a no-op on Windows, where a large page needs a privilege); the block
+// stays the caller's, allocated and freed as before.
+void largeblockhint(void* p, size_t n);
 
 // Fills n bytes from the system's cryptographic random generator. The generator does not fail
 // in practice; if it ever does, the process is terminated rather than seal with a guessable IV.

@@ -21,7 +21,9 @@ public:
 namespace {
 
 void* defaultallocate(uint32_t n) {
-    return ::operator new(n);
+    void* block = ::operator new(n);
+    largeblockhint(block, n);
+    return block;
 }
 
 void defaultrelease(void* block, uint32_t) {

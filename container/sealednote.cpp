@@ -313,7 +313,11 @@ void SealedNote::seal(const unsigned char* key, const Plaintext& text) {
 
     // Everything that allocates comes first, into locals: a half-sealed note (new lengths over
     // the old payload) would never open again.
-    std::vector<unsigned char> payload(padded);
+    std::vector<unsigned char> payload;
+    payload.reserve(padded);
+    // Before the first touch, which the zero fill below is.
+    largeblockhint(payload.data(), padded);
+    payload.resize(padded);
     // The cipher reads the text where it lies; only the last piece, which the zero padding
     // completes (no reader checks it), goes through a wiping buffer of its own.
     Plaintext last(checkpiece);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 void debugline(const char* text) {
     // stderr stands in for the debugger, but only when asked for: a command-line user must not
@@ -17,6 +19,23 @@ void debugline(const char* text) {
 
 void securewipe(void* p, size_t n) {
     if (n != 0) explicit_bzero(p, n);
+}
+
+void largeblockhint(void* p, size_t n) {
+#ifdef MADV_HUGEPAGE
+    // Below one large page there is nothing to gain. madvise takes whole pages: only those
+    // wholly inside the block are advised, so nothing around it changes.
+    constexpr size_t large = size_t{2} << 20;
+    if (n < large) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    // A refusal (no transparent huge pages in this kernel) leaves ordinary pages.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 void systemrandom(void* p, size_t n) {

@@ -16,6 +16,10 @@ void securewipe(void* p, size_t n) {
     if (n != 0) SecureZeroMemory(p, n);
 }
 
+void largeblockhint(void*, size_t) {
+    // Large pages need SeLockMemoryPrivilege, which an ordinary user's process lacks.
+}
+
 void systemrandom(void* p, size_t n) {
     if (n == 0) return;
     if (!SystemFunction036(p, static_cast<ULONG>(n))) {
