@@ -125,24 +125,26 @@ __attribute__((noinline)) void decipher(const uint32_t* rk, int rounds, uint32_t
     INVROUND(invlast, s, t, rk + 4);
 }
 
-// Two blocks at once, for CBC decryption, whose blocks do not wait on each other: the loads of
-// one fill the gaps while the other's wait, which a one-block round leaves idle.
-__attribute__((noinline)) void decipher2(const uint32_t* rk, int rounds, uint32_t s[8]) {
-    uint32_t t[8];
-    for (int i = 0; i < 4; ++i) {
-        t[i] = s[i] ^ rk[i];
-        t[4 + i] = s[4 + i] ^ rk[i];
-    }
+// Four blocks at once, for CBC decryption, whose blocks do not wait on each other: the loads of
+// one fill the gaps while another's wait, which a one-block round leaves idle.
+__attribute__((noinline)) void decipher4(const uint32_t* rk, int rounds, uint32_t s[16]) {
+    uint32_t t[16];
+    for (int i = 0; i < 16; ++i)
+        t[i] = s[i] ^ rk[i & 3];
     for (int round = 1; round < rounds; ++round) {
         rk += 4;
-        uint32_t u[8];
+        uint32_t u[16];
         INVROUND(inv, u, t, rk);
         INVROUND(inv, (u + 4), (t + 4), rk);
-        for (int i = 0; i < 8; ++i)
+        INVROUND(inv, (u + 8), (t + 8), rk);
+        INVROUND(inv, (u + 12), (t + 12), rk);
+        for (int i = 0; i < 16; ++i)
             t[i] = u[i];
     }
     INVROUND(invlast, s, t, rk + 4);
     INVROUND(invlast, (s + 4), (t + 4), rk + 4);
+    INVROUND(invlast, (s + 8), (t + 8), rk + 4);
+    INVROUND(invlast, (s + 12), (t + 12), rk + 4);
 }
 
 #undef INVROUND
@@ -179,19 +181,20 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
                       const AesSchedule& schedule) {
     const int rounds = roundsof(schedule);
     // Each ciphertext block is read in full before out is written, so in may be out. s holds a
-    // deciphered block or two: wiped before we return.
-    uint32_t c[4], k[8], s[8];
+    // deciphered block or four: wiped before we return.
+    uint32_t c[4], k[16], s[16];
     loadblock(c, iv);
-    for (; rounds && blocks >= 2; blocks -= 2, in += 32, out += 32) {
-        std::memcpy(k, in, 32);
-        std::memcpy(s, k, 32);
-        decipher2(schedule.words, rounds, s);
+    for (; rounds && blocks >= 4; blocks -= 4, in += 64, out += 64) {
+        std::memcpy(k, in, 64);
+        std::memcpy(s, k, 64);
+        decipher4(schedule.words, rounds, s);
         for (int i = 0; i < 4; ++i) {
             s[i] ^= c[i];
-            s[4 + i] ^= k[i];
-            c[i] = k[4 + i];
+            c[i] = k[12 + i];
         }
-        std::memcpy(out, s, 32);
+        for (int i = 4; i < 16; ++i)
+            s[i] ^= k[i - 4];
+        std::memcpy(out, s, 64);
     }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         loadblock(k, in);
