@@ -125,8 +125,12 @@ __attribute__((noinline)) void decipher(const uint32_t* rk, int rounds, uint32_t
     INVROUND(invlast, s, t, rk + 4);
 }
 
-// Four blocks at once, for CBC decryption, whose blocks do not wait on each other: the loads of
-// one fill the gaps while another's wait, which a one-block round leaves idle.
+// Where nothing faster stands in (the web page's WebAssembly has no AES instructions, and is
+// what opens notes there), CBC decryption takes four blocks at once: they do not wait on each
+// other, so the loads of one fill the gaps while another's wait, which a one-block round leaves
+// idle. Hushpad.exe carries only the one-block loop, for its size.
+#ifndef _WIN32
+#define HUSHPAD_FOURBLOCKS 1
 __attribute__((noinline)) void decipher4(const uint32_t* rk, int rounds, uint32_t s[16]) {
     uint32_t t[16];
     for (int i = 0; i < 16; ++i)
@@ -146,6 +150,7 @@ __attribute__((noinline)) void decipher4(const uint32_t* rk, int rounds, uint32_
     INVROUND(invlast, (s + 8), (t + 8), rk + 4);
     INVROUND(invlast, (s + 12), (t + 12), rk + 4);
 }
+#endif
 
 #undef INVROUND
 #undef FWDROUND
@@ -184,6 +189,7 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
     // deciphered block or four: wiped before we return.
     uint32_t c[4], k[16], s[16];
     loadblock(c, iv);
+#ifdef HUSHPAD_FOURBLOCKS
     for (; rounds && blocks >= 4; blocks -= 4, in += 64, out += 64) {
         std::memcpy(k, in, 64);
         std::memcpy(s, k, 64);
@@ -196,6 +202,7 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
             s[i] ^= k[i - 4];
         std::memcpy(out, s, 64);
     }
+#endif
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         loadblock(k, in);
         for (int i = 0; i < 4; ++i)
