@@ -125,6 +125,33 @@ __attribute__((noinline)) void decipher(const uint32_t* rk, int rounds, uint32_t
     INVROUND(invlast, s, t, rk + 4);
 }
 
+// Where nothing faster stands in (the web page's WebAssembly has no AES instructions, and is
+// what opens notes there), CBC decryption takes four blocks at once: they do not wait on each
+// other, so the loads of one fill the gaps while another's wait, which a one-block round leaves
+// idle. Hushpad.exe carries only the one-block loop, for its size.
+#ifndef _WIN32
+#define HUSHPAD_FOURBLOCKS 1
+__attribute__((noinline)) void decipher4(const uint32_t* rk, int rounds, uint32_t s[16]) {
+    uint32_t t[16];
+    for (int i = 0; i < 16; ++i)
+        t[i] = s[i] ^ rk[i & 3];
+    for (int round = 1; round < rounds; ++round) {
+        rk += 4;
+        uint32_t u[16];
+        INVROUND(inv, u, t, rk);
+        INVROUND(inv, (u + 4), (t + 4), rk);
+        INVROUND(inv, (u + 8), (t + 8), rk);
+        INVROUND(inv, (u + 12), (t + 12), rk);
+        for (int i = 0; i < 16; ++i)
+            t[i] = u[i];
+    }
+    INVROUND(invlast, s, t, rk + 4);
+    INVROUND(invlast, (s + 4), (t + 4), rk + 4);
+    INVROUND(invlast, (s + 8), (t + 8), rk + 4);
+    INVROUND(invlast, (s + 12), (t + 12), rk + 4);
+}
+#endif
+
 #undef INVROUND
 #undef FWDROUND
 #undef FWDCOLUMN
@@ -159,9 +186,23 @@ void cbcdecryptblocks(const unsigned char* in, unsigned char* out, int blocks, u
                       const AesSchedule& schedule) {
     const int rounds = roundsof(schedule);
     // Each ciphertext block is read in full before out is written, so in may be out. s holds a
-    // deciphered block: wiped before we return.
-    uint32_t c[4], k[4], s[4];
+    // deciphered block or four: wiped before we return.
+    uint32_t c[4], k[16], s[16];
     loadblock(c, iv);
+#ifdef HUSHPAD_FOURBLOCKS
+    for (; rounds && blocks >= 4; blocks -= 4, in += 64, out += 64) {
+        std::memcpy(k, in, 64);
+        std::memcpy(s, k, 64);
+        decipher4(schedule.words, rounds, s);
+        for (int i = 0; i < 4; ++i) {
+            s[i] ^= c[i];
+            c[i] = k[12 + i];
+        }
+        for (int i = 4; i < 16; ++i)
+            s[i] ^= k[i - 4];
+        std::memcpy(out, s, 64);
+    }
+#endif
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         loadblock(k, in);
         for (int i = 0; i < 4; ++i)

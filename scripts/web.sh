@@ -32,7 +32,7 @@ exports="_malloc,_free"
 for name in $(grep -o 'hushpad_[a-z]*(' "$root/container/wasm/pageseam.h" | tr -d '(' | sort -u); do
   exports="$exports,_$name"
 done
-em++ -std=c++17 -O2 -fexceptions -Wall -Wextra -I"$root/container" "${sources[@]}" \
+em++ -std=c++17 -O3 -fexceptions -Wall -Wextra -I"$root/container" "${sources[@]}" \
   -o "$out/hushpad-core.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=HushpadCore -sSINGLE_FILE=1 -sENVIRONMENT=web \
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=1 -sEXIT_RUNTIME=0 \

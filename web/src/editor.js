@@ -27,8 +27,6 @@ export class Editor {
       highlightSelectionMatches(),
       search({ top: true }),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
-      this.wrap.of(EditorView.lineWrapping),
-      this.lock.of(EditorState.readOnly.of(false)),
       this.words.of(EditorState.phrases.of(phrases || {})),
       EditorState.transactionFilter.of((tr) => {
         if (tr.docChanged && tr.newDoc.length > notelimit) {
@@ -50,16 +48,21 @@ export class Editor {
       }),
       EditorView.contentAttributes.of({ id: "note", "aria-label": "note" }),
     ];
-    this.view = new EditorView({ state: EditorState.create({ doc: "", extensions: this.extensions }),
-      parent });
+    this.view = new EditorView({ state: this.fresh("", false), parent });
   }
 
   // A new text: no undo history, the caret at the start, unmodified.
   load(text, readonly) {
-    this.view.setState(EditorState.create({ doc: text, extensions: this.extensions }));
-    this.view.dispatch({ effects: [this.lock.reconfigure(EditorState.readOnly.of(readonly)),
-      this.wrap.reconfigure(this.wrapping ? EditorView.lineWrapping : [])] });
+    this.view.setState(this.fresh(text, readonly));
     this.setmodified(false);
+  }
+
+  // A state made with the wrap and the read-only mode it needs: reconfiguring it afterwards
+  // costs a large note a second pass over its lines before the first frame.
+  fresh(text, readonly) {
+    return EditorState.create({ doc: text, extensions: [...this.extensions,
+      this.wrap.of(this.wrapping ? EditorView.lineWrapping : []),
+      this.lock.of(EditorState.readOnly.of(readonly))] });
   }
 
   text() {
