@@ -1,5 +1,6 @@
 // The container's touches besides files in the web page (WebAssembly under emscripten): no
-// debugger line, the wipe, random bytes from the browser's generator, no vector state to ask for.
+// debugger line, the wipe, random bytes from the browser's generator, no vector state to ask for
+// and no large pages.
 #include "os.h"
 
 #include <cstdlib>
@@ -31,4 +32,8 @@ void systemrandom(void* p, size_t n) {
 bool systemsavesvectorstate() {
     // WebAssembly has no SSE registers; the portable cipher and hash run.
     return false;
+}
+
+void largeblockhint(void*, size_t) {
+    // The page's memory is one linear heap: there are no pages to ask for.
 }
