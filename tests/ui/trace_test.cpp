@@ -82,6 +82,9 @@ bool waituntil(Done done, DWORD timeout = driver::kwait) {
 // the program the way WM_SETTEXT or WM_GETTEXT would leave one in its message buffers.
 bool typeunicode(HWND window, HWND field, const std::wstring& text) {
     driver::tofront(window);
+    // Typed keys go to whatever has the focus when they are queued: a dialog that has just
+    // appeared may not have given it to its field yet (seen on a loaded machine).
+    if (!driver::waitfocus(field)) return false;
     std::vector<INPUT> inputs;
     for (wchar_t unit : text) {
         for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
