@@ -159,9 +159,7 @@ protected:
                driver::click(prompt, IDC_PASSOK) && driver::waitgone(prompt);
     }
 
-    static std::string shown() {
-        return encode(kmarker, 950) + "\r\n" + encode(ksecondline, 950);
-    }
+    static std::string shown() { return encode(kmarker, 950) + "\r\n" + encode(ksecondline, 950); }
 
     // One session from the open to the hand-back, each state counted; handedback := whether the
     // copy could be held and read as it handed back.
@@ -171,14 +169,12 @@ protected:
 // What each state may hold. -1: not promised (see the comments at the table).
 struct StateCounts {
     const char* state;
-    int markerutf8, markercp950, markerutf16, search, key, passcp950, passutf16, passutf8,
-        passtail;
+    int markerutf8, markercp950, markerutf16, search, key, passcp950, passutf16, passutf8, passtail;
 };
 
-const char* const kneedlenames[] = {"marker UTF-8", "marker CP950",    "marker UTF-16",
-                                    "search UTF-16", "key",            "passphrase CP950",
-                                    "passphrase UTF-16", "passphrase UTF-8",
-                                    "passphrase UTF-16 tail"};
+const char* const kneedlenames[] = {
+    "marker UTF-8",     "marker CP950",      "marker UTF-16",    "search UTF-16",         "key",
+    "passphrase CP950", "passphrase UTF-16", "passphrase UTF-8", "passphrase UTF-16 tail"};
 
 // The program's own copies of the note in UTF-8 (the sealed text on its way in and out) and in
 // code page 950 are gone in every state. The key stays while the note is open, for the saves;
@@ -206,17 +202,21 @@ void checkstate(DWORD id, const StateCounts& row) {
     HANDLE process = OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, id);
     ASSERT_TRUE(process);
     const std::vector<std::string> needles = {
-        encode(kmarker, CP_UTF8), encode(kmarker, 950), utf16bytes(kmarker),
-        utf16bytes(ksearch),      keyof(kpassphrase),   encode(kpassphrase, 950),
-        utf16bytes(kpassphrase),  encode(kpassphrase, CP_UTF8),
+        encode(kmarker, CP_UTF8),
+        encode(kmarker, 950),
+        utf16bytes(kmarker),
+        utf16bytes(ksearch),
+        keyof(kpassphrase),
+        encode(kpassphrase, 950),
+        utf16bytes(kpassphrase),
+        encode(kpassphrase, CP_UTF8),
         utf16bytes(std::wstring(kpassphrase).substr(ktailfrom))};
     std::vector<size_t> counts;
     bool walked = driver::countinmemory(process, needles, counts);
     CloseHandle(process);
     ASSERT_TRUE(walked);
-    const int expected[] = {row.markerutf8, row.markercp950, row.markerutf16, row.search,
-                            row.key,        row.passcp950,   row.passutf16,   row.passutf8,
-                            row.passtail};
+    const int expected[] = {row.markerutf8, row.markercp950, row.markerutf16, row.search,  row.key,
+                            row.passcp950,  row.passutf16,   row.passutf8,    row.passtail};
     std::string line = row.state;
     for (size_t i = 0; i < needles.size(); ++i) {
         line += std::string(", ") + kneedlenames[i] + " " + std::to_string(counts[i]);
