@@ -222,12 +222,12 @@ bool launchtempcopy(uint32_t programsize) {
     return true;
 }
 
-bool samecarrier(const std::string& a, const std::string& b) {
+bool othercarrier(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first, second;
-    return identity(a.c_str(), first) && identity(b.c_str(), second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    if (!identity(a.c_str(), first) || !identity(b.c_str(), second)) return false;
+    return first.dwVolumeSerialNumber != second.dwVolumeSerialNumber ||
+           first.nFileIndexHigh != second.nFileIndexHigh ||
+           first.nFileIndexLow != second.nFileIndexLow;
 }
 
 void recordeditor(const std::string& carrier) {

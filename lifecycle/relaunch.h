@@ -27,13 +27,15 @@
 // does not answer in time, or a prompt before any main window, counts as yes.
 bool launchtempcopy(uint32_t programsize);
 
-// The dwData of the question launchtempcopy sends. A main window answers it with
-// samecarrier(its note's carrier, the path), 1 or 0.
+// The dwData of the question launchtempcopy sends. A main window answers 0 only when
+// othercarrier(its note's carrier, the path) says so, else 1.
 constexpr unsigned long editorquery = 0x48504544;
 
-// Whether a and b name the same existing file now (volume serial number and file index), so
-// that every spelling of one path (case, short name, relative, a hard link) matches.
-bool samecarrier(const std::string& a, const std::string& b);
+// Whether a and b are known to name two different files now: both identities (volume serial
+// number and file index) can be read and differ. Every spelling of one path (case, short name,
+// relative, a hard link) is the same file; a file whose identity cannot be read is not known to
+// be another, so that a window is never doubled for want of an answer.
+bool othercarrier(const std::string& a, const std::string& b);
 
 // Makes this process the one the record of carrier names, under carrier's identity as it is
 // now, for as long as the process runs or until the next call: a save's replace gives the

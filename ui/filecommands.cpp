@@ -443,7 +443,7 @@ LRESULT MainWindow::oncopydata(const COPYDATASTRUCT& data) const {
     std::wstring asked(static_cast<const wchar_t*>(data.lpData), data.cbData / sizeof(wchar_t));
     asked.resize(asked.find(L'\0') == std::wstring::npos ? asked.size() : asked.find(L'\0'));
     const std::string& mine = opendocument->path();
-    return !mine.empty() && samecarrier(mine, narrow(asked.c_str())) ? 1 : 0;
+    return mine.empty() || othercarrier(mine, narrow(asked.c_str())) ? 0 : 1;
 }
 
 LRESULT MainWindow::ondropfiles(HDROP drop) {
