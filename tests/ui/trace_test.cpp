@@ -192,9 +192,10 @@ const StateCounts kstates[] = {
 
 // What a freed block holds depends on where the heap put it and what came after it, which
 // changes from run to run: each state is counted in this many runs. The hand-back can be missed
-// (the copy may end before its threads are held), so a few runs more may be made for it.
+// (the copy may end before its threads are held), so more runs may be made for it: under Wine 8
+// about one in eight is missed, under Wine 10 more than half (seen: 5 read in 12 runs).
 const int kruns = 8;
-const int kmostruns = 12;
+const int kmostruns = 32;
 
 // Counts each needle in the memory of process id and checks the state's row.
 void checkstate(DWORD id, const StateCounts& row) {
