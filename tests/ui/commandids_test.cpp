@@ -340,7 +340,12 @@ TEST_F(PostedIds, EachNumberRunsItsCommand) {
     select(0, 0);
     runs(57642, [&] { return selected() >= 16; });  // Select all
     select(0, 5);
-    runs(57634, [&] { return clipboardtext() == L"alpha"; });  // Copy
+    // The clipboard is looked into only once the copy has changed it: while this test holds it
+    // open, the program's copy cannot open it, and Wine 10 then loses the copy.
+    DWORD clipboard = GetClipboardSequenceNumber();
+    runs(57634, [&] {  // Copy
+        return GetClipboardSequenceNumber() != clipboard && clipboardtext() == L"alpha";
+    });
     select(0, 6);
     runs(57635, textis(L"beta\r\ngamma"));        // Cut
     runs(57643, textis(L"alpha beta\r\ngamma"));  // Undo
