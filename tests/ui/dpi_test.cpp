@@ -51,10 +51,7 @@ UINT screendpi() {
 // monitors is given its monitor's), so there a run at another DPI has nothing of the window's to
 // measure; Wine 8 gives every window the LogPixels DPI.
 bool monitorsfollowlogpixels() {
-    using Version = const char*(CDECL*)();
-    auto version = reinterpret_cast<Version>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
-    return !version || std::atoi(version()) < 10;
+    return winemajor() < 10;
 }
 
 // Whether measured is scale times reference, give or take a pixel of rounding for each part of

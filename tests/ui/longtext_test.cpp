@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -392,14 +391,6 @@ struct SqueezeCase {
 };
 
 class OutOfMemory : public UiTestWithParam<SqueezeCase> {};
-
-// Wine's major version; 0 on Windows.
-int winemajor() {
-    using Version = const char*(CDECL*)();
-    auto version = reinterpret_cast<Version>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
-    return version ? std::atoi(version()) : 0;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -68,7 +69,6 @@ BOOL CALLBACK visitdialog(HWND window, LPARAM context) {
     return FALSE;
 }
 
-
 // A message box: a dialog with the static 0xFFFF but none of the controls of the program's
 // other dialogs (the file dialogs carry a 0xFFFF static of their own).
 BOOL CALLBACK visitbox(HWND window, LPARAM context) {
@@ -112,6 +112,13 @@ HWND waitdialogwith(DWORD process, int id, int without, DWORD timeout) {
         if (GetTickCount() - begin > timeout) return nullptr;
         Sleep(kpoll);
     }
+}
+
+int winemajor() {
+    using Version = const char*(CDECL*)();
+    auto version = reinterpret_cast<Version>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    return version ? std::atoi(version()) : 0;
 }
 
 std::string cp950(const std::string& utf8text) {
@@ -214,9 +221,8 @@ namespace {
 class RemoteBlock {
 public:
     RemoteBlock(HANDLE process, size_t size)
-        : process(process),
-          address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
-                                 PAGE_READWRITE)) {}
+        : process(process), address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                                   PAGE_READWRITE)) {}
     ~RemoteBlock() {
         if (address) VirtualFreeEx(process, address, 0, MEM_RELEASE);
     }
@@ -254,8 +260,8 @@ std::string editortext(HWND editor) {
         DWORD_PTR length = 0;
         if (question.write(&lengthquestion, sizeof lengthquestion) &&
             SendMessageTimeoutW(editor, EM_GETTEXTLENGTHEX,
-                                reinterpret_cast<WPARAM>(question.address), 0, SMTO_NORMAL,
-                                ksend, &length) &&
+                                reinterpret_cast<WPARAM>(question.address), 0, SMTO_NORMAL, ksend,
+                                &length) &&
             length > 0) {
             std::vector<wchar_t> buffer(length + 1, L'\0');
             RemoteBlock answer(process, buffer.size() * sizeof(wchar_t));
@@ -265,17 +271,16 @@ std::string editortext(HWND editor) {
             textquestion.codepage = 1200;
             DWORD_PTR copied = 0;
             if (question.write(&textquestion, sizeof textquestion) &&
-                SendMessageTimeoutW(editor, EM_GETTEXTEX,
-                                    reinterpret_cast<WPARAM>(question.address),
-                                    reinterpret_cast<LPARAM>(answer.address), SMTO_NORMAL, ksend,
-                                    &copied) &&
+                SendMessageTimeoutW(
+                    editor, EM_GETTEXTEX, reinterpret_cast<WPARAM>(question.address),
+                    reinterpret_cast<LPARAM>(answer.address), SMTO_NORMAL, ksend, &copied) &&
                 copied > 0 && copied < buffer.size() &&
                 answer.read(buffer.data(), copied * sizeof(wchar_t))) {
                 int bytes = WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied),
                                                 nullptr, 0, nullptr, nullptr);
                 out.assign(static_cast<size_t>(bytes), '\0');
-                WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), &out[0],
-                                    bytes, nullptr, nullptr);
+                WideCharToMultiByte(950, 0, buffer.data(), static_cast<int>(copied), &out[0], bytes,
+                                    nullptr, nullptr);
             }
         }
     }
@@ -647,16 +652,16 @@ DWORD storeddword(const wchar_t* name, DWORD missing) {
         ERROR_SUCCESS)
         return missing;
     DWORD type = 0, value = 0, length = sizeof value;
-    LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                   &length);
+    LONG status =
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &length);
     RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_DWORD ? value : missing;
 }
 
 void storedword(const wchar_t* name, DWORD value) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, nullptr, 0,
-                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Hushpad", 0, nullptr, 0, KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);

@@ -112,6 +112,9 @@ bool readnote(const std::string& carrier, const std::string& passphrase, Note& n
 bool makecarrier(const std::string& program, const std::string& carrier,
                  const std::string& passphrase, const Note& note);
 
+// Wine's major version (wine_get_version), for a test that depends on Wine; 0 on Windows.
+int winemajor();
+
 // Polls condition until it holds; false after the driver's wait.
 bool eventually(const std::function<bool()>& condition);
 
